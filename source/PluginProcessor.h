@@ -1,0 +1,87 @@
+// The audio processor that the VST3 client creates: parameters, bus layout, the saturation
+// signal path and the two peak levels that the editor's meters read.
+#pragma once
+
+#include "LinearSmoother.h"
+#include "Presets.h"
+#include "ToneFilters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+class BrisvaneProcessor : public juce::AudioProcessor
+{
+public:
+    BrisvaneProcessor();
+    ~BrisvaneProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState apvts;
+    PresetManager presetManager;
+
+    /** Largest absolute sample at the input stage and at the output since the editor last took
+        them. Written by the audio thread once per block (relaxed load and store), taken by the
+        editor's timer with an exchange to 0. */
+    std::atomic<float> inputPeak { 0.0f };
+    std::atomic<float> outputPeak { 0.0f };
+
+    /** Designs the ten biquads for currentSampleRate; writes coefficients only. */
+    void configureFilters() noexcept;
+
+    // Read-only views for tests and tools.
+    const ToneChannel& getToneChannel (int channel) const noexcept { return tone[channel]; }
+    double getDcCoefficient() const noexcept { return dcCoefficient; }
+    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+    const LinearSmoother& getInputSmoother() const noexcept { return inputSmoother; }
+    const LinearSmoother& getDriveSmoother() const noexcept { return driveSmoother; }
+    const LinearSmoother& getOutputGainSmoother() const noexcept { return outputGainSmoother; }
+
+    static constexpr double rampSeconds = 0.03;
+
+private:
+    std::atomic<float>* bypassValue = nullptr;
+    std::atomic<float>* inputValue = nullptr;
+    std::atomic<float>* driveValue = nullptr;
+    std::atomic<float>* outputValue = nullptr;
+
+    ToneChannel tone[2];
+
+    LinearSmoother inputSmoother;      // input gain, dB
+    LinearSmoother driveSmoother;      // drive, 0..1
+    LinearSmoother outputGainSmoother; // output gain, linear
+
+    double currentSampleRate = 44100.0;
+    double dcCoefficient = 0.999;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrisvaneProcessor)
+};
