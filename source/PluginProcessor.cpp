@@ -215,28 +215,6 @@ const juce::String BrisvaneProcessor::getProgramName (int) { return {}; }
 void BrisvaneProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
-void BrisvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    const auto state = apvts.copyState();
-    const std::unique_ptr<juce::XmlElement> xml (state.createXml());
-
-    if (xml == nullptr)
-        return;
-
-    copyXmlToBinary (*xml, destData);
-}
-
-void BrisvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const std::unique_ptr<juce::XmlElement> xml (getXmlFromBinary (data, sizeInBytes));
-
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
-        return;
-
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
-}
-
-//==============================================================================
 bool BrisvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto mainOut = layouts.getMainOutputChannelSet();
