@@ -1,0 +1,35 @@
+// A passive VU meter: one frame of the meter film strip with a caption under it. The editor's
+// timer picks the frame; the meter only draws it and never takes mouse clicks.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class VUMeter : public juce::Component
+{
+public:
+    VUMeter();
+    ~VUMeter() override;
+
+    void paint (juce::Graphics&) override;
+
+    /** First row of the frame drawn for frameIndex in a strip of square frames of the given
+        size: frames below 0 show the first frame, frames past the end the last one. */
+    static int sourceRow (int frameIndex, int stripWidth, int stripHeight) noexcept;
+
+    /** Where the frame goes: the full width, and a square of that width from the top edge, or
+        the whole height when the meter is wider than it is high. */
+    static juce::Rectangle<int> destination (int width, int height) noexcept;
+
+    /** The caption's strip along the bottom edge: 20 px, or the whole meter if it is lower. */
+    static juce::Rectangle<int> captionArea (int width, int height) noexcept;
+
+    // Message thread only (the editor's timer and painting). Whoever changes filmStrip,
+    // caption or frameIndex repaints the meter afterwards.
+    juce::Image filmStrip;  // the decoded meter strip; invalid leaves the meter blank
+    juce::String caption;   // text under the meter, none when empty
+    float level = 0.0f;     // the editor timer's smoothed peak, linear gain
+    int frameIndex = 0;     // frame to draw, 0 (needle at rest) to the strip's last
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUMeter)
+};
