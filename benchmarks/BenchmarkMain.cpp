@@ -1,0 +1,20 @@
+// The benchmark runner's main: JUCE's GUI and message-loop singletons exist for the whole run (the
+// processor's parameter tree expects them), then Google Benchmark runs every registered case.
+#include <benchmark/benchmark.h>
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,358 @@
+// The audio engine's cost per stereo frame: processBlock, the plain reference engine, and the
+// floor (the least work the chain has to do), each block timed next to a floor block in the same
+// loop, so the ratio to the floor holds on a noisy machine.
+//
+// Counters: ns_per_frame (one stereo frame), pct_core_48k (share of one core at 48 kHz stereo),
+// floor_ns_per_frame and ratio_to_floor (the matching floor, timed alongside).
+#include "PluginProcessor.h"
+#include "ReferenceChain.h"
+#include "SaturationStages.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double secondsBetween (Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double> (b - a).count();
+}
+
+//==============================================================================
+/** Two seconds of music-like stereo at about -6 dBFS peaks: tones, a low body and noise. The
+    engine's settings keep its soft clipper mostly idle, as on real material. */
+struct Programme
+{
+    static constexpr int length = 1 << 16;
+    std::vector<float> left, right;
+
+    Programme()
+        : left (length)
+        , right (length)
+    {
+        juce::Random random (42);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const double t = (double) i;
+            const float noise = (random.nextFloat() - 0.5f) * 0.05f;
+            left[(size_t) i] = (float) (0.3 * std::sin (t * 0.0627) + 0.15 * std::sin (t * 0.0041) + 0.05 * std::sin (t * 0.71)) + noise;
+            right[(size_t) i] = (float) (0.3 * std::sin (t * 0.0581 + 1.0) + 0.15 * std::sin (t * 0.0043)) - noise;
+        }
+    }
+
+    /** Copies the next block into the buffer, wrapping round. */
+    void feed (juce::AudioBuffer<float>& buffer, int& position) const
+    {
+        const int n = buffer.getNumSamples();
+
+        if (position + n > length)
+            position = 0;
+
+        buffer.copyFrom (0, 0, left.data() + position, n);
+        buffer.copyFrom (1, 0, right.data() + position, n);
+        position += n;
+    }
+};
+
+const Programme& programme()
+{
+    static const Programme p;
+    return p;
+}
+
+// A typical setting (the "Console Warm" preset): the saturator is in the mix.
+constexpr float steadyInputDb = 4.0f;
+constexpr float steadyDrive = 0.25f;
+constexpr float steadyOutputDb = -3.0f;
+
+/** New values for all three sound parameters, different in every block, so every ramp is
+    always moving (the input ramp means a pow and a sqrt per frame). */
+struct Automation
+{
+    int block = 0;
+
+    float inputDb() const { return steadyInputDb + 0.1f * (float) (block % 20); }
+    float drive() const { return steadyDrive + 0.001f * (float) (block % 50); }
+    float outputDb() const { return steadyOutputDb - 0.1f * (float) (block % 30); }
+};
+
+void setParameter (BrisvaneProcessor& processor, const char* id, float plainValue)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+//==============================================================================
+/** The floor: per stereo frame, the serial recursions of both channels' five biquads and DC
+    blocker, one tanhf per channel sample, and (for moving parameters) the one powf and one
+    sqrtf of the gain law. Written plainly: nothing else of the chain, no tricks. */
+struct FloorSection
+{
+    double b0, b1, b2, a1, a2, z1 = 0.0, z2 = 0.0;
+
+    float run (float in) noexcept
+    {
+        const double x = in;
+        const double y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return (float) y;
+    }
+};
+
+FloorSection copyOf (const Biquad& b) { return { b.b0, b.b1, b.b2, b.a1, b.a2 }; }
+
+struct FloorChannel
+{
+    FloorSection s0, s1, s2, s3, s4;
+    double x1 = 0.0, y1 = 0.0;
+
+    explicit FloorChannel (const ToneChannel& t)
+        : s0 (copyOf (t.highPass))
+        , s1 (copyOf (t.preLowShelf))
+        , s2 (copyOf (t.preHighShelf))
+        , s3 (copyOf (t.postLowShelf))
+        , s4 (copyOf (t.postHighShelf))
+    {
+    }
+
+    float run (float x, float g, float pre, float d, float scale, double r, bool limit) noexcept
+    {
+        if (limit)
+            x = Saturation::limitInput (x);
+
+        const float s = s2.run (s1.run (s0.run (g * x * pre)));
+        const float m = std::fma (s, 1.0f - d, (std::tanh (s + 0.15f) - 0.148885f) * d);
+        const double u = s4.run (s3.run (m));
+        const double y = (u - x1) + r * y1;
+        x1 = u;
+        y1 = y;
+        return (float) y * scale;
+    }
+};
+
+struct Floor
+{
+    FloorChannel left, right;
+    double r;
+    bool gainLaw, limit;
+    float inputDb = steadyInputDb;
+
+    Floor (const BrisvaneProcessor& p, bool withGainLaw, bool withLimiter)
+        : left (p.getToneChannel (0))
+        , right (p.getToneChannel (1))
+        , r (p.getDcCoefficient())
+        , gainLaw (withGainLaw)
+        , limit (withLimiter)
+    {
+    }
+
+    void process (juce::AudioBuffer<float>& buffer) noexcept
+    {
+        juce::ScopedNoDenormals noDenormals;
+        float* l = buffer.getWritePointer (0);
+        float* rt = buffer.getWritePointer (1);
+        const float pre = std::fma (7.0f, steadyDrive, 1.0f);
+        float g = Saturation::gainFromDb (steadyInputDb);
+        float scale = 0.5f;
+
+        for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
+        {
+            if (gainLaw)
+            {
+                // A ramp that moves a little every frame, as the input ramp does.
+                inputDb = inputDb < 6.0f ? inputDb + 1.0e-4f : steadyInputDb;
+                g = std::pow (10.0f, inputDb * 0.05f);
+                scale = 1.0f / std::sqrt (g * pre);
+            }
+
+            l[i] = left.run (l[i], g, pre, steadyDrive, scale, r, limit);
+            rt[i] = right.run (rt[i], g, pre, steadyDrive, scale, r, limit);
+        }
+    }
+};
+
+//==============================================================================
+/** Times `process` on each block, a matching floor block in the same loop, and reports both. */
+template <typename ProcessFn, typename RetargetFn>
+void timeAgainstFloor (benchmark::State& state, const BrisvaneProcessor& designed, bool automated, ProcessFn&& process, RetargetFn&& retarget)
+{
+    const int blockSize = (int) state.range (1);
+    juce::AudioBuffer<float> buffer (2, blockSize), floorBuffer (2, blockSize);
+    Floor floor (designed, automated, false);
+    Automation automation;
+    int position = 0, floorPosition = 0;
+    double engineSeconds = 0.0, floorSeconds = 0.0;
+    long long frames = 0;
+
+    for (auto _ : state)
+    {
+        if (automated)
+        {
+            ++automation.block;
+            retarget (automation);
+        }
+
+        programme().feed (buffer, position);
+        programme().feed (floorBuffer, floorPosition);
+
+        const auto t0 = Clock::now();
+        process (buffer);
+        const auto t1 = Clock::now();
+        floor.process (floorBuffer);
+        const auto t2 = Clock::now();
+
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::DoNotOptimize (floorBuffer.getReadPointer (0));
+
+        engineSeconds += secondsBetween (t0, t1);
+        floorSeconds += secondsBetween (t1, t2);
+        frames += blockSize;
+        state.SetIterationTime (secondsBetween (t0, t1));
+    }
+
+    const double nsPerFrame = engineSeconds * 1.0e9 / (double) frames;
+    const double floorNsPerFrame = floorSeconds * 1.0e9 / (double) frames;
+    state.counters["ns_per_frame"] = nsPerFrame;
+    state.counters["pct_core_48k"] = nsPerFrame * 48000.0 / 1.0e9 * 100.0;
+    state.counters["floor_ns_per_frame"] = floorNsPerFrame;
+    state.counters["ratio_to_floor"] = nsPerFrame / floorNsPerFrame;
+    state.SetItemsProcessed (frames);
+}
+
+//==============================================================================
+void processBlockBenchmark (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const bool automated = state.range (2) != 0;
+
+    BrisvaneProcessor processor;
+    setParameter (processor, "input", steadyInputDb);
+    setParameter (processor, "drive", steadyDrive);
+    setParameter (processor, "output", steadyOutputDb);
+    processor.prepareToPlay (rate, (int) state.range (1));
+    juce::MidiBuffer midi;
+
+    timeAgainstFloor (
+        state,
+        processor,
+        automated,
+        [&] (juce::AudioBuffer<float>& b)
+        { processor.processBlock (b, midi); },
+        [&] (const Automation& a)
+        {
+            setParameter (processor, "input", a.inputDb());
+            setParameter (processor, "drive", a.drive());
+            setParameter (processor, "output", a.outputDb());
+        });
+}
+
+/** The plain reference engine of the tests, as the straightforward version to compare with. */
+void referenceEngineBenchmark (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const bool automated = state.range (2) != 0;
+
+    BrisvaneProcessor designed;
+    designed.prepareToPlay (rate, (int) state.range (1));
+
+    Reference::Engine engine;
+    engine.prepare (rate, steadyInputDb, steadyDrive, steadyOutputDb);
+    float inputDb = steadyInputDb, drive = steadyDrive, outputDb = steadyOutputDb;
+
+    timeAgainstFloor (
+        state,
+        designed,
+        automated,
+        [&] (juce::AudioBuffer<float>& b)
+        { engine.process (b.getArrayOfWritePointers(), 2, b.getNumSamples(), inputDb, drive, outputDb, false); },
+        [&] (const Automation& a)
+        {
+            inputDb = a.inputDb();
+            drive = a.drive();
+            outputDb = a.outputDb();
+        });
+}
+
+/** The floor alone, with and without the gain law's pow and sqrt, and with the input limiter
+    added, to show what the limiter costs in a plain loop. */
+void floorBenchmark (benchmark::State& state)
+{
+    const bool gainLaw = state.range (0) != 0;
+    const bool limiter = state.range (1) != 0;
+    constexpr int blockSize = 512;
+
+    BrisvaneProcessor designed;
+    designed.prepareToPlay (48000.0, blockSize);
+    Floor floor (designed, gainLaw, limiter);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    int position = 0;
+    double seconds = 0.0;
+    long long frames = 0;
+
+    for (auto _ : state)
+    {
+        programme().feed (buffer, position);
+        const auto t0 = Clock::now();
+        floor.process (buffer);
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        seconds += secondsBetween (t0, t1);
+        frames += blockSize;
+        state.SetIterationTime (secondsBetween (t0, t1));
+    }
+
+    const double nsPerFrame = seconds * 1.0e9 / (double) frames;
+    state.counters["ns_per_frame"] = nsPerFrame;
+    state.counters["pct_core_48k"] = nsPerFrame * 48000.0 / 1.0e9 * 100.0;
+}
+
+/** The three libm calls alone, per call, on arguments like the chain's. */
+void libmCallBenchmark (benchmark::State& state)
+{
+    const int which = (int) state.range (0);
+    const auto& p = programme();
+    float sum = 0.0f;
+    size_t i = 0;
+
+    for (auto _ : state)
+    {
+        const float x = p.left[i++ & (Programme::length - 1)];
+
+        if (which == 0)
+            sum += std::tanh (x * 3.0f + 0.15f);
+        else if (which == 1)
+            sum += std::pow (10.0f, (4.0f + x) * 0.05f);
+        else
+            sum += std::sqrt (2.0f + x);
+
+        benchmark::DoNotOptimize (sum);
+    }
+
+    state.SetLabel (which == 0 ? "tanhf" : which == 1 ? "powf"
+                                                      : "sqrtf");
+}
+
+void engineArguments (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "rate", "block", "automated" });
+
+    for (const int automated : { 0, 1 })
+        for (const int rate : { 44100, 48000, 96000 })
+            for (const int block : { 32, 128, 512 })
+                b->Args ({ rate, block, automated });
+
+    b->UseManualTime();
+}
+} // namespace
+
+BENCHMARK (processBlockBenchmark)->Name ("ProcessBlock")->Apply (engineArguments);
+BENCHMARK (referenceEngineBenchmark)->Name ("ReferenceEngine")->Apply (engineArguments);
+BENCHMARK (floorBenchmark)->Name ("Floor")->ArgNames ({ "gainlaw", "limiter" })->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 })->UseManualTime();
+BENCHMARK (libmCallBenchmark)->Name ("LibmCall")->ArgName ("fn")->DenseRange (0, 2);

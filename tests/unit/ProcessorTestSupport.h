@@ -1,0 +1,214 @@
+// What the processor tests share: setting parameters the way a host does, test programmes of
+// audio, and a processor running side by side with the plain reference engine.
+#pragma once
+
+#include "PluginProcessor.h"
+#include "ReferenceChain.h"
+
+#include <cfloat>
+#include <cstring>
+#include <vector>
+
+namespace ProcessorTest
+{
+/** Sets a parameter by its plain value, as the host or an attachment would. */
+inline void setParameter (BrisvaneProcessor& processor, const juce::String& id, float plainValue)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+/** The value the audio thread will read: plain, snapped to the parameter's interval. */
+inline float plainValue (const BrisvaneProcessor& processor, const juce::String& id)
+{
+    return processor.apvts.getRawParameterValue (id)->load();
+}
+
+struct Settings
+{
+    float inputDb = 0.0f;
+    float drive = 0.0f;
+    float outputDb = 0.0f;
+};
+
+inline void apply (BrisvaneProcessor& processor, const Settings& s)
+{
+    setParameter (processor, "input", s.inputDb);
+    setParameter (processor, "drive", s.drive);
+    setParameter (processor, "output", s.outputDb);
+}
+
+inline bool sameBits (const float* a, const float* b, int numSamples)
+{
+    return std::memcmp (a, b, sizeof (float) * (size_t) numSamples) == 0;
+}
+
+inline bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+/** Index of the first sample whose bits differ, or -1. */
+inline int firstDifference (const float* a, const float* b, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (! sameBits (a[i], b[i]))
+            return i;
+
+    return -1;
+}
+
+inline float peakOf (const float* data, int numSamples)
+{
+    float peak = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+        peak = std::max (peak, std::abs (data[i]));
+
+    return peak;
+}
+
+//==============================================================================
+/** A deterministic programme that changes character every few thousand samples: music-like
+    sines with noise, digital silence with signed zeros, full-scale square bursts that drive
+    the clipper, very quiet noise near the denormal range, and (when asked) hostile values. */
+class Programme
+{
+public:
+    explicit Programme (int seed, bool includeHostileValues = false)
+        : random (seed)
+        , hostile (includeHostileValues)
+    {
+    }
+
+    float next (int channel)
+    {
+        const int segment = (int) ((position / 3001) % (hostile ? 6 : 5));
+        const double t = (double) position;
+        const float noise = random.nextFloat() * 2.0f - 1.0f;
+        float x = 0.0f;
+
+        switch (segment)
+        {
+            case 0: // tones and a little noise
+                x = (float) (0.4 * std::sin (t * 0.031 + channel) + 0.25 * std::sin (t * 0.0041)) + 0.05f * noise;
+                break;
+            case 1: // digital silence, both signs of zero
+                x = (random.nextInt (3) == 0) ? -0.0f : 0.0f;
+                break;
+            case 2: // full-scale square with a low-frequency body
+                x = ((position / 37) % 2 == 0) ? 1.0f : -1.0f;
+                break;
+            case 3: // very quiet noise
+                x = noise * (channel == 0 ? 1.0e-6f : 1.0e-30f);
+                break;
+            case 4: // a decaying burst
+                x = noise * (float) std::exp (-(double) (position % 3001) / 400.0);
+                break;
+            default: // hostile values among normal audio
+            {
+                static constexpr float specials[] = { std::numeric_limits<float>::quiet_NaN(),
+                                                      std::numeric_limits<float>::infinity(),
+                                                      -std::numeric_limits<float>::infinity(),
+                                                      1.0e30f,
+                                                      -FLT_MAX,
+                                                      1.0e-40f,
+                                                      1.0e6f,
+                                                      -1.0000001e6f };
+                x = (random.nextInt (7) == 0) ? specials[random.nextInt (8)] : 0.5f * noise;
+                break;
+            }
+        }
+
+        if (channel == 1)
+            ++position;
+
+        return x;
+    }
+
+    /** Fills both (or the one) channels of the buffer, frame by frame. */
+    void fill (juce::AudioBuffer<float>& buffer)
+    {
+        const int channels = std::min (buffer.getNumChannels(), 2);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            buffer.setSample (0, i, next (0));
+            const float right = next (1);
+
+            if (channels > 1)
+                buffer.setSample (1, i, right);
+        }
+    }
+
+private:
+    juce::Random random;
+    bool hostile;
+    long long position = 0;
+};
+
+//==============================================================================
+/** A processor and the reference engine fed the same parameters and the same audio. */
+struct SideBySide
+{
+    BrisvaneProcessor processor;
+    Reference::Engine reference;
+    juce::MidiBuffer midi;
+
+    SideBySide()
+    {
+        // Both start from the constructor's preset, with bypass off.
+        setParameter (processor, "bypass", 0.0f);
+    }
+
+    void prepare (double sampleRate, int channels = 2)
+    {
+        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+        processor.setBusesLayout (layout);
+
+        processor.prepareToPlay (sampleRate, 512);
+        reference.prepare (sampleRate,
+                           plainValue (processor, "input"),
+                           plainValue (processor, "drive"),
+                           plainValue (processor, "output"));
+    }
+
+    /** Runs one block through both. Returns the first differing sample as "channel:index", or
+        an empty string when every bit matches. */
+    juce::String process (juce::AudioBuffer<float>& buffer)
+    {
+        juce::AudioBuffer<float> copy (buffer);
+
+        processor.processBlock (buffer, midi);
+        reference.process (copy.getArrayOfWritePointers(),
+                           copy.getNumChannels(),
+                           copy.getNumSamples(),
+                           plainValue (processor, "input"),
+                           plainValue (processor, "drive"),
+                           plainValue (processor, "output"),
+                           plainValue (processor, "bypass") >= 0.5f);
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            const int at = firstDifference (buffer.getReadPointer (ch), copy.getReadPointer (ch), buffer.getNumSamples());
+
+            if (at >= 0)
+                return juce::String (ch) + ":" + juce::String (at) + " got " + juce::String (buffer.getSample (ch, at), 9)
+                       + " expected " + juce::String (copy.getSample (ch, at), 9);
+        }
+
+        return {};
+    }
+
+    /** Both peaks match bit for bit (taking them resets both sides to 0). */
+    bool peaksMatch()
+    {
+        const bool in = sameBits (processor.inputPeak.exchange (0.0f), reference.takeInputPeak());
+        const bool out = sameBits (processor.outputPeak.exchange (0.0f), reference.takeOutputPeak());
+        return in && out;
+    }
+};
+} // namespace ProcessorTest
