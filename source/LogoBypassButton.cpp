@@ -4,7 +4,7 @@
 
 namespace
 {
-    const juce::Colour bypassRed { 0xffcc2222 };
+const juce::Colour bypassRed{ 0xffcc2222 };
 }
 
 LogoBypassButton::LogoBypassButton()

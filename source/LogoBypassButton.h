@@ -13,10 +13,10 @@ public:
     /** Where the emblem and its glow go in a button of bw x bh. */
     struct LogoLayout
     {
-        juce::Rectangle<float> logo;    // the emblem, fitted with its aspect ratio and centred
-        juce::Rectangle<float> glow;    // the glow ellipse, 8 px beyond the emblem on every side
-        juce::Point<float> glowCentre;  // where the glow colour is strongest
-        float glowFadeY = 0.0f;         // y where the radial glow reaches transparent (below the centre)
+        juce::Rectangle<float> logo;   // the emblem, fitted with its aspect ratio and centred
+        juce::Rectangle<float> glow;   // the glow ellipse, 8 px beyond the emblem on every side
+        juce::Point<float> glowCentre; // where the glow colour is strongest
+        float glowFadeY = 0.0f;        // y where the radial glow reaches transparent (below the centre)
     };
 
     /** The emblem of logoW x logoH fitted into (0, 0, bw, bh); while pressed it shrinks by one

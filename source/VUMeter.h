@@ -25,10 +25,10 @@ public:
 
     // Message thread only (the editor's timer and painting). Whoever changes filmStrip,
     // caption or frameIndex repaints the meter afterwards.
-    juce::Image filmStrip;  // the decoded meter strip; invalid leaves the meter blank
-    juce::String caption;   // text under the meter, none when empty
-    float level = 0.0f;     // the editor timer's smoothed peak, linear gain
-    int frameIndex = 0;     // frame to draw, 0 (needle at rest) to the strip's last
+    juce::Image filmStrip; // the decoded meter strip; invalid leaves the meter blank
+    juce::String caption;  // text under the meter, none when empty
+    float level = 0.0f;    // the editor timer's smoothed peak, linear gain
+    int frameIndex = 0;    // frame to draw, 0 (needle at rest) to the strip's last
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUMeter)
