@@ -13,11 +13,15 @@ namespace
     constexpr int ss = 4; // supersampling factor
     constexpr std::uint32_t seed = 0x7e3b1au;
 
-    const juce::Point<float> ringCentre{ 160.0f, 132.0f };
+    // The drawing is laid out on a grid 4 px lower than the picture, then lifted, so the
+    // spear point and its shadow stay clear of the bottom edge.
+    constexpr float lift = 4.0f;
+
+    const juce::Point<float> ringCentre{ 160.0f, 132.0f - lift };
     constexpr float ringOuter = 110.0f, ringInner = 86.0f;
 
     /** Everything above this line (output pixels) has the ring on top, everything below the T. */
-    constexpr float weaveSplitY = 150.0f;
+    constexpr float weaveSplitY = 150.0f - lift;
 
     juce::Path monogramT()
     {
@@ -68,7 +72,7 @@ juce::Image renderEmblem()
     const auto scale = juce::AffineTransform::scale ((float) ss);
 
     auto tPath = monogramT();
-    tPath.applyTransform (scale);
+    tPath.applyTransform (juce::AffineTransform::translation (0.0f, -lift).followedBy (scale));
     auto ringPath = ring();
     ringPath.applyTransform (scale);
 
@@ -97,7 +101,7 @@ juce::Image renderEmblem()
     for (int y = 0; y < h; ++y)
     {
         const auto oy = ((float) y + 0.5f) / (float) ss;
-        const auto py = (oy - 112.0f) / 125.0f;
+        const auto py = (oy - (112.0f - lift)) / 125.0f;
         const auto ringOnTop = oy < weaveSplitY;
 
         for (int x = 0; x < w; ++x)

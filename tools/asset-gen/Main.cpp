@@ -135,6 +135,10 @@ int main (int argc, char* argv[])
         return 1;
     }
 
+    // The wordmark and the meter's figures are glyph outlines of this face.
+    const juce::Font sans (juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::bold);
+    std::cout << "sans-serif bold: " << sans.getTypefacePtr()->getName() << " " << sans.getTypefacePtr()->getStyle() << "\n";
+
     struct Job
     {
         const char* fileName;
@@ -157,6 +161,16 @@ int main (int argc, char* argv[])
         if (! writePng (job.image, file))
         {
             std::cerr << "cannot write " << file.getFullPathName() << "\n";
+            return 1;
+        }
+
+        // Read it back the way the editor will, and insist on the same size and channels.
+        const auto decoded = juce::ImageFileFormat::loadFrom (file);
+
+        if (decoded.getWidth() != job.image.getWidth() || decoded.getHeight() != job.image.getHeight()
+            || decoded.hasAlphaChannel() != job.image.hasAlphaChannel())
+        {
+            std::cerr << file.getFullPathName() << " does not decode to the image written\n";
             return 1;
         }
 

@@ -234,19 +234,19 @@ namespace
             const auto major = pct % 20 == 0;
             drawTick (g, a, percentRadius + 0.5f, percentRadius - (major ? 5.0f : 3.2f), major ? 1.2f : 0.9f);
 
-            // The "0" stands just right of its tick, where the resting needle does not hide it.
+            // The "0" stands just left of its tick, where the resting needle does not hide it.
             if (major)
-                drawOnArc (g, juce::String (pct), percentLabelRadius, pct == 0 ? a + juce::degreesToRadians (2.2f) : a, smallFont);
+                drawOnArc (g, juce::String (pct), percentLabelRadius, pct == 0 ? a - juce::degreesToRadians (2.8f) : a, smallFont);
         }
 
         drawOnArc (g, "%", percentLabelRadius - 0.5f, angleOfPosition (zeroVu) + juce::degreesToRadians (7.0f), smallFont);
 
         // Caption.
         auto caption = juce::Font (juce::Font::getDefaultSansSerifFontName(), 11.0f, juce::Font::bold);
-        caption.setExtraKerningFactor (0.16f);
+        caption.setExtraKerningFactor (0.10f);
         g.setFont (caption);
         g.setColour (ink.withAlpha (0.85f));
-        g.drawText ("VU METER", juce::Rectangle<float> (50.0f, 146.0f, 120.0f, 14.0f), juce::Justification::centred, false);
+        g.drawText ("VU METER", juce::Rectangle<float> (50.0f, 128.0f, 120.0f, 14.0f), juce::Justification::centred, false);
     }
 
     /** Pivot shroud and glass: everything that lies over the needle. */
