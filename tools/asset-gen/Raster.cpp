@@ -527,9 +527,9 @@ float studioLight (Vec3 normal, float px, float py, float roughness) noexcept
     const Vec3 light = Vec3{ -0.35f, -0.78f, 0.52f }.normalised();
     const Vec3 halfway = (light + Vec3{ 0.0f, 0.0f, 1.0f }).normalised();
     const auto shininess = 12.0f + 60.0f * (1.0f - clamp01 (roughness * 3.0f));
-    const auto spec = std::pow (std::max (0.0f, n.dot (halfway)), shininess);
+    const auto specular = std::pow (std::max (0.0f, n.dot (halfway)), shininess);
 
-    return env + 0.45f * spec;
+    return env + 0.45f * specular;
 }
 
 float glossyBlack (Vec3 normal, float px, float py, float gloss) noexcept
@@ -540,12 +540,12 @@ float glossyBlack (Vec3 normal, float px, float py, float gloss) noexcept
     const auto n = normal.normalised();
     const auto diffuse = std::max (0.0f, n.dot (keyLight));
     const auto fresnel = 0.10f + 0.90f * std::pow (1.0f - clamp01 (n.z), 3.0f);
-    const auto spec = std::pow (std::max (0.0f, n.dot (keyHalfway)), gloss);
+    const auto specular = std::pow (std::max (0.0f, n.dot (keyHalfway)), gloss);
     // A weak fill from the lower right, so dark rims turned away from the key still
     // separate from a dark panel.
     static const Vec3 fillLight = Vec3{ 0.35f, 0.85f, 0.40f }.normalised();
     const auto fill = 0.10f * std::pow (std::max (0.0f, n.dot (fillLight)), 3.0f);
-    return 0.016f + 0.050f * diffuse + 0.11f * fresnel * studioLight (n, px, py, 0.25f) + 0.50f * spec + fill;
+    return 0.016f + 0.050f * diffuse + 0.11f * fresnel * studioLight (n, px, py, 0.25f) + 0.50f * specular + fill;
 }
 
 } // namespace AssetGen
