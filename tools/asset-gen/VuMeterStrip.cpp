@@ -141,8 +141,7 @@ namespace
                     // Cream face: warm in the middle, deeper towards the rim, with fine paper tooth.
                     const auto edge = r / faceRadius;
                     auto face = mix (rgbFromHex (0xf6eed6), rgbFromHex (0xe3d4a8), smoothstep (0.15f, 1.0f, edge));
-                    // (Kept smooth at the pixel scale: per-pixel speckle would cost megabytes of PNG
-                    // over 128 frames for a texture nobody sees at 190 px.)
+                    // Smooth at the pixel scale: shown at 190 px, finer tooth would only read as noise.
                     const auto tooth = 0.65f * valueNoise (fx * 0.9f, fy * 0.9f, seed + 3u) + 0.35f * valueNoise (fx * 0.3f, fy * 0.3f, seed + 4u) - 0.5f;
                     face = face * (1.0f + 0.030f * tooth);
 
