@@ -1,9 +1,10 @@
-// Presets: the factory table shared by every instance, and PresetManager, through which every
-// preset operation reaches the parameter state.
+// Presets: the factory table shared by every instance, PresetManager (through which every preset
+// operation reaches the parameter state), and the careful reading of XML from outside.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
 #include <vector>
 
 /** One factory preset: a name and the three sound parameters. Bypass is never part of it. */
@@ -14,6 +15,35 @@ struct FactoryPreset
     float drive;
     float outputDb;
 };
+
+/** Reading the XML of a host's state blob or of a preset file, which may come from anywhere.
+    JUCE's parser recurses once per nesting level, pools every attribute name, expands a DTD's
+    entities and follows SYSTEM entities to files; so text is handed to it only when it is small,
+    holds few tags and no DTD. Our own texts are a few hundred bytes with seven tags. */
+namespace UntrustedXml
+{
+    constexpr size_t maxTextBytes = 256 * 1024;
+
+    /** Counted as '<' characters: an upper bound on the elements, and so on the nesting depth. */
+    constexpr size_t maxTags = 1024;
+
+    /** True when UTF-8 text of this size is within the limits above and holds no DTD. */
+    bool isSafeToParse (const char* utf8, size_t numBytes) noexcept;
+
+    /** Parses text that passed isSafeToParse; nothing otherwise or when it does not parse. No file
+        is ever read for it. */
+    std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+
+    /** The value of a decimal number ("-3", "0.25", "2.", ".5", "1e-3", white space around it
+        allowed), read the same whatever the process's locale is. Nothing for anything else: an
+        empty text, trailing garbage, hexadecimal, "nan", "inf". A number too large for a double
+        comes back as the largest double of its sign, so that it is limited like any large one. */
+    std::optional<double> readNumber (const juce::String& text);
+
+    /** The value limited to the parameter's range, still in double so that a huge number never
+        meets the float conversion. */
+    double limitToRange (const juce::RangedAudioParameter& parameter, double value) noexcept;
+} // namespace UntrustedXml
 
 class PresetManager
 {
@@ -36,7 +66,32 @@ public:
 
     const juce::File& getPresetFolder() const noexcept { return presetFolder; }
 
+    //==============================================================================
+    // User presets: one "<name>.tvpre" file each in the preset folder. Message thread.
+
+    /** The file of a user preset: its legal file name plus ".tvpre", inside the preset folder. */
+    juce::File getUserPresetFile (const juce::String& name) const;
+
+    /** The name a typed text is saved under: trimmed, made a legal file name, and given " (User)"
+        when it is exactly a factory preset's name. Empty means there is nothing to save. */
+    static juce::String makeUserPresetName (const juce::String& typed);
+
+    /** The user presets in display order (natural order, letter case ignored). */
+    juce::StringArray getUserPresetNames() const;
+
+    /** Applies the preset's file and makes it the active preset. A missing or unreadable file, or
+        one that is not a preset, changes nothing. */
+    void loadUserPreset (const juce::String& name);
+
+    /** Writes the current setting to the preset's file, replacing it whole or not at all, and
+        makes it the active preset. False when nothing was written. */
+    bool saveUserPreset (const juce::String& name);
+
+    /** Deletes the preset's file; the parameters stay and the active name becomes "Custom". */
+    void deleteUserPreset (const juce::String& name);
+
 private:
+    void setParameterWithGesture (juce::RangedAudioParameter& parameter, float value);
     void setParameterWithGesture (const juce::String& id, float value);
 
     juce::AudioProcessorValueTreeState& apvts;
