@@ -1,0 +1,250 @@
+// The parameters and buses as a host sees them: through the raw edit controller (IDs, units,
+// flags, normalised defaults) and through JUCE's hosting (names, ranges, texts, layouts).
+#include "HostedPlugin.h"
+#include "RawVst3Module.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using namespace Steinberg;
+
+namespace
+{
+    const RawVst3::ClassId processorClassId { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB,
+                                              0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
+
+    struct ExpectedParameter
+    {
+        const char* name;
+        const char* id;
+        const char* units;
+        int32 stepCount;
+        double defaultNormalised;
+        const char* minimumText; // the module's text at 0 and 1: the range ends
+        const char* maximumText;
+        const char* defaultText;
+        const char* freshText; // a new instance starts on "Init (Bypass)", not on the defaults
+        bool isBypass;
+    };
+
+    // Drive's default is 0.15 (what "reset to default" gives), but a new instance's drive is 0.
+    const ExpectedParameter expectedParameters[] = {
+        { "Bypass", "bypass", "", 1, 0.0, "Off", "On", "Off", "Off", true },
+        { "Input", "input", "dB", 0, 0.0, "0.0", "24.0", "0.0", "0.0", false },
+        { "Drive", "drive", "", 0, (double) 0.15f, "0.000", "1.000", "0.150", "0.000", false },
+        { "Output", "output", "dB", 0, 20.0 / 32.0, "-20.0", "12.0", "0.0", "0.0", false },
+    };
+
+    /** JUCE's client numbers each parameter by the hash of its textual ID, top bit cleared. */
+    Vst::ParamID vst3IdOf (const char* id)
+    {
+        return (Vst::ParamID) juce::String (id).hashCode() & 0x7fffffffu;
+    }
+
+    juce::String paramText (Vst::IEditController& controller, Vst::ParamID id, double normalised)
+    {
+        Vst::String128 text {};
+
+        if (controller.getParamStringByValue (id, normalised, text) != kResultOk)
+            return "<none>";
+
+        return RawVst3::fromUtf16 (text);
+    }
+
+    class RawController : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (module.isOpen()) << module.getError();
+            factory = module.getFactory();
+            ASSERT_NE (factory, nullptr);
+            effect = std::make_unique<RawVst3::Effect> (*factory, processorClassId);
+            ASSERT_TRUE (effect->isValid());
+            controller = effect->getController();
+            ASSERT_NE (controller, nullptr);
+        }
+
+        void TearDown() override { effect.reset(); }
+
+        RawVst3::Module module { TestEnvironment::builtBundle() };
+        IPtr<IPluginFactory> factory;
+        std::unique_ptr<RawVst3::Effect> effect;
+        Vst::IEditController* controller = nullptr;
+    };
+} // namespace
+
+//==============================================================================
+TEST_F (RawController, ListsBypassInputDriveOutputWithTheirIdsUnitsAndFlags)
+{
+    ASSERT_EQ (controller->getParameterCount(), (int32) std::size (expectedParameters));
+
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        const auto& expected = expectedParameters[i];
+        SCOPED_TRACE (expected.name);
+
+        Vst::ParameterInfo info {};
+        ASSERT_EQ (controller->getParameterInfo (i, info), kResultOk);
+
+        EXPECT_EQ (RawVst3::fromUtf16 (info.title), expected.name);
+        EXPECT_EQ (info.id, vst3IdOf (expected.id));
+        EXPECT_EQ (RawVst3::fromUtf16 (info.units), expected.units);
+        EXPECT_EQ (info.stepCount, expected.stepCount);
+        EXPECT_DOUBLE_EQ (info.defaultNormalizedValue, expected.defaultNormalised);
+        EXPECT_EQ ((info.flags & Vst::ParameterInfo::kIsBypass) != 0, expected.isBypass);
+        EXPECT_NE (info.flags & Vst::ParameterInfo::kCanAutomate, 0);
+        EXPECT_EQ (info.flags & Vst::ParameterInfo::kIsReadOnly, 0);
+    }
+}
+
+TEST_F (RawController, ShowsRangesDefaultsAndTheFreshInstanceValues)
+{
+    for (const auto& expected : expectedParameters)
+    {
+        SCOPED_TRACE (expected.name);
+        const auto id = vst3IdOf (expected.id);
+
+        EXPECT_EQ (paramText (*controller, id, 0.0), expected.minimumText);
+        EXPECT_EQ (paramText (*controller, id, 1.0), expected.maximumText);
+        EXPECT_EQ (paramText (*controller, id, expected.defaultNormalised), expected.defaultText);
+        EXPECT_EQ (paramText (*controller, id, controller->getParamNormalized (id)), expected.freshText);
+    }
+}
+
+//==============================================================================
+TEST (HostedParameters, MatchWhatTheControllerDeclares)
+{
+    HostedPlugin plugin;
+    ASSERT_TRUE (plugin.isLoaded()) << plugin.getError();
+
+    const auto& parameters = plugin.get().getParameters();
+    ASSERT_EQ (parameters.size(), (int) std::size (expectedParameters));
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        const auto& expected = expectedParameters[i];
+        auto* p = parameters[i];
+        SCOPED_TRACE (expected.name);
+
+        EXPECT_EQ (p->getName (1024), expected.name);
+        EXPECT_EQ (p->getLabel(), expected.units);
+        EXPECT_EQ (p->getText (0.0f, 1024), expected.minimumText);
+        EXPECT_EQ (p->getText (1.0f, 1024), expected.maximumText);
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 1024), expected.defaultText);
+        EXPECT_EQ (p->getText (p->getValue(), 1024), expected.freshText);
+        EXPECT_EQ (p->isDiscrete(), expected.stepCount > 0);
+
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
+            EXPECT_EQ (withId->getParameterID(), juce::String (vst3IdOf (expected.id)));
+        else
+            ADD_FAILURE() << "not a hosted parameter";
+    }
+
+    EXPECT_EQ (plugin.get().getBypassParameter(), parameters[0]) << "the host's bypass is the Bypass parameter";
+}
+
+TEST (HostedParameters, TakeTypedValuesInTheirOwnUnits)
+{
+    HostedPlugin plugin;
+    ASSERT_TRUE (plugin.isLoaded()) << plugin.getError();
+
+    plugin.setPlainValue ("Input", 6.0);
+    plugin.setPlainValue ("Drive", 0.35);
+    plugin.setPlainValue ("Output", -5.0);
+    plugin.setPlainValue ("Bypass", 1.0);
+
+    EXPECT_EQ (plugin.getValueText ("Input"), "6.0");
+    EXPECT_EQ (plugin.getValueText ("Drive"), "0.350");
+    EXPECT_EQ (plugin.getValueText ("Output"), "-5.0");
+    EXPECT_EQ (plugin.getValueText ("Bypass"), "On");
+    EXPECT_FLOAT_EQ (plugin.findParameter ("Input")->getValue(), 0.25f);
+    EXPECT_FLOAT_EQ (plugin.findParameter ("Output")->getValue(), 15.0f / 32.0f);
+}
+
+//==============================================================================
+namespace
+{
+    struct LayoutCase
+    {
+        const char* name;
+        bool inputStereo, outputStereo;
+        bool accepted;
+    };
+
+    void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+    const LayoutCase layoutCases[] = {
+        { "StereoToStereo", true, true, true },
+        { "MonoToMono", false, false, true },
+        { "MonoToStereo", false, true, false },
+        { "StereoToMono", true, false, false },
+    };
+
+    class BusLayouts : public ::testing::TestWithParam<LayoutCase>
+    {
+    };
+} // namespace
+
+TEST_P (BusLayouts, AreAcceptedOnlyWhenInputEqualsOutput)
+{
+    const auto& layout = GetParam();
+    const auto setOf = [] (bool stereo) { return stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono(); };
+
+    // Through JUCE's hosting, as a JUCE-based DAW asks.
+    {
+        HostedPlugin plugin;
+        ASSERT_TRUE (plugin.isLoaded()) << plugin.getError();
+
+        juce::AudioProcessor::BusesLayout request;
+        request.inputBuses.add (setOf (layout.inputStereo));
+        request.outputBuses.add (setOf (layout.outputStereo));
+        EXPECT_EQ (plugin.get().checkBusesLayoutSupported (request), layout.accepted);
+    }
+
+    // Through IAudioProcessor::setBusArrangements, as any VST3 host asks.
+    {
+        RawVst3::Module module (TestEnvironment::builtBundle());
+        ASSERT_TRUE (module.isOpen()) << module.getError();
+        auto factory = module.getFactory();
+        RawVst3::Effect effect (*factory, processorClassId);
+        ASSERT_NE (effect.getProcessor(), nullptr);
+
+        Vst::SpeakerArrangement in = layout.inputStereo ? Vst::SpeakerArr::kStereo : Vst::SpeakerArr::kMono;
+        Vst::SpeakerArrangement out = layout.outputStereo ? Vst::SpeakerArr::kStereo : Vst::SpeakerArr::kMono;
+        EXPECT_EQ (effect.getProcessor()->setBusArrangements (&in, 1, &out, 1) == kResultTrue, layout.accepted);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (FourLayouts, BusLayouts, ::testing::ValuesIn (layoutCases), [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST (ModuleBuses, AreOneStereoInputAndOutputAndNoMidi)
+{
+    RawVst3::Module module (TestEnvironment::builtBundle());
+    ASSERT_TRUE (module.isOpen()) << module.getError();
+    auto factory = module.getFactory();
+    RawVst3::Effect effect (*factory, processorClassId);
+    ASSERT_TRUE (effect.isValid());
+    auto* component = effect.getComponent();
+
+    EXPECT_EQ (component->getBusCount (Vst::kEvent, Vst::kInput), 0) << "no MIDI input";
+    EXPECT_EQ (component->getBusCount (Vst::kEvent, Vst::kOutput), 0) << "no MIDI output";
+    ASSERT_EQ (component->getBusCount (Vst::kAudio, Vst::kInput), 1);
+    ASSERT_EQ (component->getBusCount (Vst::kAudio, Vst::kOutput), 1);
+
+    for (const auto& [direction, name] : { std::pair<Vst::BusDirection, const char*> { Vst::kInput, "Input" }, { Vst::kOutput, "Output" } })
+    {
+        Vst::BusInfo info {};
+        ASSERT_EQ (component->getBusInfo (Vst::kAudio, direction, 0, info), kResultOk);
+        EXPECT_EQ (RawVst3::fromUtf16 (info.name), name);
+        EXPECT_EQ (info.channelCount, 2);
+        EXPECT_EQ (info.busType, Vst::kMain);
+        EXPECT_NE (info.flags & Vst::BusInfo::kDefaultActive, 0u);
+    }
+
+    HostedPlugin plugin;
+    ASSERT_TRUE (plugin.isLoaded()) << plugin.getError();
+    EXPECT_FALSE (plugin.get().acceptsMidi());
+    EXPECT_FALSE (plugin.get().producesMidi());
+    EXPECT_EQ (plugin.get().getTailLengthSeconds(), 0.0);
+}
