@@ -30,27 +30,18 @@ target_include_directories(Brisvane PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source")
 # Our own warnings apply to our own files only, not to the JUCE module sources compiled here.
 set_source_files_properties(${BRISVANE_SOURCES} PROPERTIES COMPILE_OPTIONS "${BRISVANE_WARNINGS}")
 
-# The five editor images, embedded as BinaryData.
-file(GLOB BRISVANE_RESOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/resources/*.png")
-if (BRISVANE_RESOURCES)
-    list(SORT BRISVANE_RESOURCES)
-    # Keep the table order of the resources (emblem, wordmark, panel, knob, meter).
-    set(BRISVANE_RESOURCE_ORDER logo_tvj.png logo_tovarin.png panel_metal.png knob_strip.png vu_meter.png)
-    set(BRISVANE_RESOURCE_FILES "")
-    foreach (name IN LISTS BRISVANE_RESOURCE_ORDER)
-        if (EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/resources/${name}")
-            list(APPEND BRISVANE_RESOURCE_FILES "${CMAKE_CURRENT_SOURCE_DIR}/resources/${name}")
-        endif()
-    endforeach()
-    juce_add_binary_data(BrisvaneAssets
-        HEADER_NAME BinaryData.h
-        NAMESPACE BinaryData
-        SOURCES ${BRISVANE_RESOURCE_FILES})
-    target_link_libraries(Brisvane PUBLIC BrisvaneAssets)
-    target_compile_definitions(Brisvane PUBLIC BRISVANE_HAS_BINARY_DATA=1)
-else()
-    target_compile_definitions(Brisvane PUBLIC BRISVANE_HAS_BINARY_DATA=0)
-endif()
+# The five editor images, embedded as BinaryData in the order the editor's resource table lists
+# them (emblem, wordmark, panel, knob strip, meter strip). They are made by tools/asset-gen and
+# committed; nothing is generated at build time.
+set(BRISVANE_RESOURCE_FILES "")
+foreach (name IN ITEMS logo_tvj.png logo_tovarin.png panel_metal.png knob_strip.png vu_meter.png)
+    list(APPEND BRISVANE_RESOURCE_FILES "${CMAKE_CURRENT_SOURCE_DIR}/resources/${name}")
+endforeach()
+juce_add_binary_data(BrisvaneAssets
+    HEADER_NAME BinaryData.h
+    NAMESPACE BinaryData
+    SOURCES ${BRISVANE_RESOURCE_FILES})
+target_link_libraries(Brisvane PUBLIC BrisvaneAssets)
 
 # Module configuration. These are PUBLIC so that every consumer of the shared code (the VST3
 # wrapper, tests, benchmarks, host) sees the same JUCE configuration it was compiled with.

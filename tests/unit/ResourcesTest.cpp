@@ -6,8 +6,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#if BRISVANE_HAS_BINARY_DATA
-
 #include <BinaryData.h>
 
 #include <cstring>
@@ -186,12 +184,3 @@ TEST (Resources, AMissingImageDecodesToAnInvalidImage)
     const char notAnImage[] = "not an image at all, just some text";
     EXPECT_FALSE (juce::ImageFileFormat::loadFrom (notAnImage, sizeof (notAnImage)).isValid());
 }
-
-#else
-
-TEST (Resources, AreCompiledIntoTheModule)
-{
-    FAIL() << "no resources/*.png were found at configure time, so the editor has no images";
-}
-
-#endif

@@ -7,9 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#if BRISVANE_HAS_BINARY_DATA
 #include <BinaryData.h>
-#endif
 
 #include <iostream>
 
@@ -23,7 +21,6 @@ struct EmbeddedImages
 EmbeddedImages decodeEmbeddedImages()
 {
     EmbeddedImages images;
-#if BRISVANE_HAS_BINARY_DATA
     auto decode = [] (const char* data, int size)
     { return juce::ImageFileFormat::loadFrom (data, (size_t) size); };
 
@@ -32,7 +29,6 @@ EmbeddedImages decodeEmbeddedImages()
     images.panel = decode (BinaryData::panel_metal_png, BinaryData::panel_metal_pngSize);
     images.knobStrip = decode (BinaryData::knob_strip_png, BinaryData::knob_strip_pngSize);
     images.meterStrip = decode (BinaryData::vu_meter_png, BinaryData::vu_meter_pngSize);
-#endif
     return images;
 }
 
@@ -287,9 +283,6 @@ int main (int argc, char** argv)
     }
 
     const auto images = decodeEmbeddedImages();
-
-    if (! BRISVANE_HAS_BINARY_DATA)
-        std::cerr << "no embedded images: drawing the widgets' fallbacks\n";
 
     Gallery gallery (outDir);
     renderKnobs (gallery, images.knobStrip);
