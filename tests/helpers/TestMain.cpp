@@ -1,5 +1,7 @@
 // The main of every test program: a fresh temporary HOME (so the plug-in's preset folder lives
 // there, never in the real ~/.config), JUCE's GUI and message loop, then GoogleTest.
+#include "XErrorTrap.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
@@ -22,6 +24,8 @@ int main (int argc, char** argv)
 
     ::setenv ("HOME", homeTemplate, 1);
     ::unsetenv ("XDG_CONFIG_HOME");
+
+    TestEnvironment::installXErrorTrap();
 
     int result = 0;
     {
