@@ -269,6 +269,26 @@ TEST_F (HostProgram, RendersTheDemoWithAFactoryPresetExactlyAsTheProcessorDoes)
     EXPECT_NEAR (*peak, rendered->audio.getMagnitude (0, rendered->audio.getNumSamples()), 1.0e-6);
 }
 
+TEST_F (HostProgram, DemoIsTheSameForAnyBlockSizeAndRun)
+{
+    const std::pair<const char*, const char*> runs[] = { { "64", "small.wav" }, { "4096", "large.wav" }, { "4096", "again.wav" } };
+
+    for (const auto& [block, name] : runs)
+    {
+        const auto result = runHost ({ "render", bundle, "--set", "bypass=on", "--seconds", "1.5", "--block", block, "--out", path (name) });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_TRUE (result.output.contains ("rendered   72000 frames in blocks of " + juce::String (block))) << result.output;
+    }
+
+    const auto small = readWav (file ("small.wav"));
+    const auto large = readWav (file ("large.wav"));
+    const auto again = readWav (file ("again.wav"));
+    ASSERT_TRUE (small.has_value() && large.has_value() && again.has_value());
+    EXPECT_EQ (small->audio.getNumSamples(), 72000);
+    EXPECT_TRUE (bitIdentical (small->audio, large->audio));
+    EXPECT_TRUE (bitIdentical (large->audio, again->audio));
+}
+
 TEST_F (HostProgram, RendersAMonoWavAtItsOwnRateAndBlockSize)
 {
     // A second of 44.1 kHz mono, 24-bit: a tone with a little noise.

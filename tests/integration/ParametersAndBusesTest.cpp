@@ -112,6 +112,29 @@ TEST_F (RawController, ShowsRangesDefaultsAndTheFreshInstanceValues)
     }
 }
 
+TEST_F (RawController, OffersOneProgramWithAnEmptyName)
+{
+    auto units = RawVst3::queryAs<Vst::IUnitInfo> (controller, Vst::IUnitInfo_iid);
+    ASSERT_NE (units, nullptr);
+    ASSERT_EQ (units->getProgramListCount(), 1);
+
+    Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), kResultOk);
+    EXPECT_EQ (list.programCount, 1);
+
+    Vst::String128 name {};
+    ASSERT_EQ (units->getProgramName (list.id, 0, name), kResultOk);
+    EXPECT_EQ (RawVst3::fromUtf16 (name), "");
+
+    // With a single program the client exports no program-change parameter: the four are all.
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        ASSERT_EQ (controller->getParameterInfo (i, info), kResultOk);
+        EXPECT_EQ (info.flags & Vst::ParameterInfo::kIsProgramChange, 0);
+    }
+}
+
 //==============================================================================
 TEST (HostedParameters, MatchWhatTheControllerDeclares)
 {

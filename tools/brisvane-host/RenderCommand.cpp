@@ -192,8 +192,12 @@ namespace BrisvaneHost
         out << "rendered   " << totalFrames << " frames in blocks of " << blockSize << "\n"
             << "input      " << inputLevels.describe() << "\n"
             << "output     " << outputLevels.describe() << "\n"
-            << "non-finite output samples: " << outputLevels.nonFiniteCount << "\n"
-            << "wrote      " << outFile.getFullPathName() << " (" << WavOutput::bitsPerSample << "-bit float WAV, " << channels
+            << "non-finite output samples: " << outputLevels.nonFiniteCount << "\n";
+
+        if (inputLevels.nonFiniteCount > 0)
+            out << "non-finite input samples: " << inputLevels.nonFiniteCount << " (left out of the input levels)\n";
+
+        out << "wrote      " << outFile.getFullPathName() << " (" << WavOutput::bitsPerSample << "-bit float WAV, " << channels
             << " ch, " << HostedPlugin::formatPlain (rate) << " Hz)\n";
 
         return exitOk;
