@@ -7,7 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 
 bash "$root/scripts/setup-debian.sh"
-bash "$root/scripts/build.sh" "$build" -DBRISVANE_BUILD_TESTS=OFF -DBRISVANE_BUILD_BENCHMARKS=OFF
+bash "$root/scripts/build.sh" "$build" -DBRISVANE_VST3_INSTALL_DIR="$HOME/.vst3"
 cmake --install "$build"
 
 installed="$HOME/.vst3/Brisvane.vst3"
