@@ -6,8 +6,7 @@
 #include <juce_core/juce_core.h>
 
 // The SDK's headers do not build cleanly under JUCE's recommended warnings.
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wzero-as-null-pointer-constant", "-Wsign-conversion", "-Wextra-semi",
-                                     "-Wnon-virtual-dtor", "-Wunused-parameter")
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wzero-as-null-pointer-constant", "-Wsign-conversion", "-Wextra-semi", "-Wnon-virtual-dtor", "-Wunused-parameter")
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/base/smartpointer.h>
@@ -26,155 +25,158 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace RawVst3
 {
-    using ClassId = std::array<unsigned char, 16>;
+using ClassId = std::array<unsigned char, 16>;
 
-    ClassId toClassId (const Steinberg::TUID tuid) noexcept;
+ClassId toClassId (const Steinberg::TUID tuid) noexcept;
 
-    /** "AB CD EF 01 ..." for messages. */
-    juce::String toHex (const ClassId&);
+/** "AB CD EF 01 ..." for messages. */
+juce::String toHex (const ClassId&);
 
-    /** A String128 / char16 text as a juce::String. */
-    juce::String fromUtf16 (const Steinberg::char16* text);
+/** A String128 / char16 text as a juce::String. */
+juce::String fromUtf16 (const Steinberg::char16* text);
 
-    /** NAME.vst3/Contents/x86_64-linux/NAME.so */
-    juce::File moduleFileOf (const juce::File& bundle);
+/** NAME.vst3/Contents/x86_64-linux/NAME.so */
+juce::File moduleFileOf (const juce::File& bundle);
 
-    /** The defined symbols in the dynamic symbol table (.dynsym) of an ELF64 shared library,
-        read from the file itself; nothing when it is not one. */
-    std::optional<juce::StringArray> readDefinedDynamicSymbols (const juce::File& sharedLibrary);
+/** The defined symbols in the dynamic symbol table (.dynsym) of an ELF64 shared library,
+    read from the file itself; nothing when it is not one. */
+std::optional<juce::StringArray> readDefinedDynamicSymbols (const juce::File& sharedLibrary);
 
-    /** The queried interface, or nullptr; the result holds its own reference. */
-    template <typename Interface>
-    Steinberg::IPtr<Interface> queryAs (Steinberg::FUnknown* object, const Steinberg::TUID iid)
+/** The queried interface, or nullptr; the result holds its own reference. */
+template <typename Interface>
+Steinberg::IPtr<Interface> queryAs (Steinberg::FUnknown* object, const Steinberg::TUID iid)
+{
+    Interface* result = nullptr;
+
+    if (object == nullptr || object->queryInterface (iid, reinterpret_cast<void**> (&result)) != Steinberg::kResultOk)
+        return {};
+
+    return Steinberg::owned (result);
+}
+
+// The SDK's interfaces have no virtual destructors: objects are released, never deleted
+// through them.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor")
+
+//==============================================================================
+/** A growable in-memory IBStream, as a host hands one to getState and setState. */
+class MemoryStream final : public Steinberg::IBStream
+{
+public:
+    MemoryStream() = default;
+    explicit MemoryStream (const juce::MemoryBlock& initialData)
+        : data (initialData)
     {
-        Interface* result = nullptr;
-
-        if (object == nullptr || object->queryInterface (iid, reinterpret_cast<void**> (&result)) != Steinberg::kResultOk)
-            return {};
-
-        return Steinberg::owned (result);
     }
+    ~MemoryStream() = default;
 
-    // The SDK's interfaces have no virtual destructors: objects are released, never deleted
-    // through them.
-    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor")
+    const juce::MemoryBlock& getData() const noexcept { return data; }
+    void rewind() noexcept { position = 0; }
 
-    //==============================================================================
-    /** A growable in-memory IBStream, as a host hands one to getState and setState. */
-    class MemoryStream final : public Steinberg::IBStream
-    {
-    public:
-        MemoryStream() = default;
-        explicit MemoryStream (const juce::MemoryBlock& initialData) : data (initialData) {}
-        ~MemoryStream() = default;
+    Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override;
+    Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override;
+    Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override;
+    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override;
 
-        const juce::MemoryBlock& getData() const noexcept { return data; }
-        void rewind() noexcept { position = 0; }
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queryIid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return (Steinberg::uint32) ++refCount; }
+    Steinberg::uint32 PLUGIN_API release() override { return (Steinberg::uint32) --refCount; } // owned by the test
 
-        Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override;
-        Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override;
-        Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override;
-        Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override;
+private:
+    juce::MemoryBlock data;
+    juce::int64 position = 0;
+    std::atomic<int> refCount{ 1 };
+};
 
-        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queryIid, void** obj) override;
-        Steinberg::uint32 PLUGIN_API addRef() override { return (Steinberg::uint32) ++refCount; }
-        Steinberg::uint32 PLUGIN_API release() override { return (Steinberg::uint32) --refCount; } // owned by the test
+/** The smallest IHostApplication: a name, and no objects to create. */
+class HostApplication final : public Steinberg::Vst::IHostApplication
+{
+public:
+    ~HostApplication() = default;
 
-    private:
-        juce::MemoryBlock data;
-        juce::int64 position = 0;
-        std::atomic<int> refCount { 1 };
-    };
+    Steinberg::tresult PLUGIN_API getName (Steinberg::Vst::String128 name) override;
+    Steinberg::tresult PLUGIN_API createInstance (Steinberg::TUID, Steinberg::TUID, void** obj) override;
 
-    /** The smallest IHostApplication: a name, and no objects to create. */
-    class HostApplication final : public Steinberg::Vst::IHostApplication
-    {
-    public:
-        ~HostApplication() = default;
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queryIid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; } // static lifetime in the test
+};
 
-        Steinberg::tresult PLUGIN_API getName (Steinberg::Vst::String128 name) override;
-        Steinberg::tresult PLUGIN_API createInstance (Steinberg::TUID, Steinberg::TUID, void** obj) override;
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
-        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queryIid, void** obj) override;
-        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-        Steinberg::uint32 PLUGIN_API release() override { return 1; } // static lifetime in the test
-    };
+//==============================================================================
+/** dlopen of the bundle's module, its three entry points, and the factory. Opening calls
+    ModuleEntry once and closing calls ModuleExit once, as a host does; the test may nest
+    more calls in between. */
+class Module
+{
+public:
+    explicit Module (const juce::File& bundle);
+    ~Module();
 
-    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    bool isOpen() const noexcept { return handle != nullptr && entered; }
+    const juce::String& getError() const noexcept { return error; }
+    void* getNativeHandle() const noexcept { return handle; }
 
-    //==============================================================================
-    /** dlopen of the bundle's module, its three entry points, and the factory. Opening calls
-        ModuleEntry once and closing calls ModuleExit once, as a host does; the test may nest
-        more calls in between. */
-    class Module
-    {
-    public:
-        explicit Module (const juce::File& bundle);
-        ~Module();
+    bool callModuleEntry();
+    bool callModuleExit();
 
-        bool isOpen() const noexcept { return handle != nullptr && entered; }
-        const juce::String& getError() const noexcept { return error; }
-        void* getNativeHandle() const noexcept { return handle; }
+    /** GetPluginFactory; the result holds the reference that call gave. */
+    Steinberg::IPtr<Steinberg::IPluginFactory> getFactory();
 
-        bool callModuleEntry();
-        bool callModuleExit();
+private:
+    using EntryFunction = bool (PLUGIN_API*) (void*);
+    using ExitFunction = bool (PLUGIN_API*)();
+    using FactoryFunction = Steinberg::IPluginFactory*(PLUGIN_API*) ();
 
-        /** GetPluginFactory; the result holds the reference that call gave. */
-        Steinberg::IPtr<Steinberg::IPluginFactory> getFactory();
+    void* handle = nullptr;
+    EntryFunction entry = nullptr;
+    ExitFunction exit = nullptr;
+    FactoryFunction factory = nullptr;
+    bool entered = false;
+    juce::String error;
+};
 
-    private:
-        using EntryFunction = bool (PLUGIN_API*) (void*);
-        using ExitFunction = bool (PLUGIN_API*)();
-        using FactoryFunction = Steinberg::IPluginFactory* (PLUGIN_API*) ();
+//==============================================================================
+/** One effect as a host builds it from the factory: the component, initialised, and on
+    request its edit controller, initialised and connected to it. */
+class Effect
+{
+public:
+    Effect (Steinberg::IPluginFactory&, const ClassId& componentId);
+    ~Effect();
 
-        void* handle = nullptr;
-        EntryFunction entry = nullptr;
-        ExitFunction exit = nullptr;
-        FactoryFunction factory = nullptr;
-        bool entered = false;
-        juce::String error;
-    };
+    bool isValid() const noexcept { return component != nullptr; }
 
-    //==============================================================================
-    /** One effect as a host builds it from the factory: the component, initialised, and on
-        request its edit controller, initialised and connected to it. */
-    class Effect
-    {
-    public:
-        Effect (Steinberg::IPluginFactory&, const ClassId& componentId);
-        ~Effect();
+    Steinberg::Vst::IComponent* getComponent() const noexcept { return component.get(); }
+    Steinberg::Vst::IAudioProcessor* getProcessor() const noexcept { return processor.get(); }
 
-        bool isValid() const noexcept { return component != nullptr; }
+    /** Creates, initialises and connects the controller, and hands it the component's state. */
+    Steinberg::Vst::IEditController* getController();
 
-        Steinberg::Vst::IComponent* getComponent() const noexcept { return component.get(); }
-        Steinberg::Vst::IAudioProcessor* getProcessor() const noexcept { return processor.get(); }
+    std::optional<juce::MemoryBlock> getState();
+    bool setState (const juce::MemoryBlock&);
 
-        /** Creates, initialises and connects the controller, and hands it the component's state. */
-        Steinberg::Vst::IEditController* getController();
+private:
+    Steinberg::IPluginFactory& factory;
+    HostApplication host;
+    Steinberg::IPtr<Steinberg::Vst::IComponent> component;
+    Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processor;
+    Steinberg::IPtr<Steinberg::Vst::IEditController> controller;
+    Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> componentConnection, controllerConnection;
+};
 
-        std::optional<juce::MemoryBlock> getState();
-        bool setState (const juce::MemoryBlock&);
+//==============================================================================
+/** The plug-in's own state blob inside a component state: JUCE's binary XML framing
+    (magic 56 43 32 21, little-endian length n, n bytes of XML, a zero byte). */
+struct StateBlob
+{
+    size_t offset = 0;       // where the magic starts inside the component state
+    juce::uint32 length = 0; // n
+    juce::String xmlText;
+    bool endsWithZero = false;
+};
 
-    private:
-        Steinberg::IPluginFactory& factory;
-        HostApplication host;
-        Steinberg::IPtr<Steinberg::Vst::IComponent> component;
-        Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processor;
-        Steinberg::IPtr<Steinberg::Vst::IEditController> controller;
-        Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> componentConnection, controllerConnection;
-    };
-
-    //==============================================================================
-    /** The plug-in's own state blob inside a component state: JUCE's binary XML framing
-        (magic 56 43 32 21, little-endian length n, n bytes of XML, a zero byte). */
-    struct StateBlob
-    {
-        size_t offset = 0;    // where the magic starts inside the component state
-        juce::uint32 length = 0; // n
-        juce::String xmlText;
-        bool endsWithZero = false;
-    };
-
-    /** Finds the first magic number in the data and reads the framing after it. */
-    std::optional<StateBlob> findStateBlob (const juce::MemoryBlock& componentState);
+/** Finds the first magic number in the data and reads the framing after it. */
+std::optional<StateBlob> findStateBlob (const juce::MemoryBlock& componentState);
 } // namespace RawVst3

@@ -13,135 +13,141 @@
 
 namespace
 {
-    constexpr double sampleRate = 48000.0;
+constexpr double sampleRate = 48000.0;
 
-    struct Values
+struct Values
+{
+    std::optional<double> bypass, input, drive, output;
+};
+
+struct AudioCase
+{
+    const char* name;
+    int factoryRow; // 0-based row applied first, or -1
+    Values values;  // then these, in plain units
+    int blockSize;
+    bool mono;
+    Values changeAtHalf; // automation between two blocks halfway through
+};
+
+void PrintTo (const AudioCase& c, std::ostream* os) { *os << c.name; }
+
+const AudioCase audioCases[] = {
+    { "FreshInstance", -1, {}, 512, false, {} },
+    { "ConsoleWarm", 3, {}, 256, false, {} },
+    { "FxDestroy", 46, {}, 100, false, {} },
+    { "EveryMaximum", -1, { 0.0, 24.0, 1.0, 12.0 }, 64, false, {} },
+    { "EveryMinimum", -1, { 0.0, 0.0, 0.0, -20.0 }, 1024, false, {} },
+    { "Bypassed", -1, { 1.0, 12.0, 0.5, 6.0 }, 512, false, {} },
+    { "MonoLayout", -1, { 0.0, 6.0, 0.35, -5.0 }, 480, true, {} },
+    { "OddBlockSize", 4, {}, 37, false, {} },
+    { "SingleSampleBlocks", 7, {}, 1, false, {} },
+    { "AutomationHalfway", 3, {}, 500, false, { 0.0, 18.0, 0.8, -10.0 } },
+    { "BypassSwitchedHalfway", 5, {}, 512, false, { 1.0, {}, {}, {} } },
+};
+
+/** A second and a half of a loud bass tone, a sweep and noise, peaking above full scale so
+    that the input limiter and the saturator have work to do. Fixed seed: the same every run. */
+juce::AudioBuffer<float> makeTestSignal (int channels)
+{
+    const int frames = (int) (1.5 * sampleRate);
+    juce::AudioBuffer<float> audio (channels, frames);
+    juce::Random random (0x5eed);
+
+    for (int i = 0; i < frames; ++i)
     {
-        std::optional<double> bypass, input, drive, output;
+        const double t = i / sampleRate;
+        const double swell = 0.3 + 0.9 * std::sin (juce::MathConstants<double>::pi * t / 1.5);
+        const double bass = std::sin (juce::MathConstants<double>::twoPi * 55.0 * t);
+        const double sweep = std::sin (juce::MathConstants<double>::twoPi * (200.0 + 3000.0 * t) * t);
+        const double noise = random.nextFloat() * 2.0 - 1.0;
+
+        audio.setSample (0, i, (float) (swell * (0.7 * bass + 0.2 * sweep) + 0.05 * noise));
+
+        if (channels > 1)
+            audio.setSample (1, i, (float) (swell * (0.5 * bass - 0.4 * sweep) + 0.05 * noise));
+    }
+
+    return audio;
+}
+
+void applyInProcess (BrisvaneProcessor& processor, const Values& values)
+{
+    const std::pair<const char*, std::optional<double>> items[] = {
+        { "bypass", values.bypass },
+        { "input", values.input },
+        { "drive", values.drive },
+        { "output", values.output }
     };
 
-    struct AudioCase
+    for (const auto& [id, value] : items)
     {
-        const char* name;
-        int factoryRow;     // 0-based row applied first, or -1
-        Values values;      // then these, in plain units
-        int blockSize;
-        bool mono;
-        Values changeAtHalf; // automation between two blocks halfway through
+        if (! value.has_value())
+            continue;
+
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) *value));
+        parameter->endChangeGesture();
+    }
+}
+
+void applyHosted (HostedPlugin& plugin, const Values& values)
+{
+    const std::pair<const char*, std::optional<double>> items[] = {
+        { "Bypass", values.bypass },
+        { "Input", values.input },
+        { "Drive", values.drive },
+        { "Output", values.output }
     };
 
-    void PrintTo (const AudioCase& c, std::ostream* os) { *os << c.name; }
+    for (const auto& [name, value] : items)
+        if (value.has_value())
+            plugin.setPlainValue (name, *value);
+}
 
-    const AudioCase audioCases[] = {
-        { "FreshInstance", -1, {}, 512, false, {} },
-        { "ConsoleWarm", 3, {}, 256, false, {} },
-        { "FxDestroy", 46, {}, 100, false, {} },
-        { "EveryMaximum", -1, { 0.0, 24.0, 1.0, 12.0 }, 64, false, {} },
-        { "EveryMinimum", -1, { 0.0, 0.0, 0.0, -20.0 }, 1024, false, {} },
-        { "Bypassed", -1, { 1.0, 12.0, 0.5, 6.0 }, 512, false, {} },
-        { "MonoLayout", -1, { 0.0, 6.0, 0.35, -5.0 }, 480, true, {} },
-        { "OddBlockSize", 4, {}, 37, false, {} },
-        { "SingleSampleBlocks", 7, {}, 1, false, {} },
-        { "AutomationHalfway", 3, {}, 500, false, { 0.0, 18.0, 0.8, -10.0 } },
-        { "BypassSwitchedHalfway", 5, {}, 512, false, { 1.0, {}, {}, {} } },
-    };
+Values factoryValues (int row)
+{
+    const auto& preset = PresetManager::factory()[(size_t) row];
+    return { std::nullopt, (double) preset.inputDb, (double) preset.drive, (double) preset.outputDb };
+}
 
-    /** A second and a half of a loud bass tone, a sweep and noise, peaking above full scale so
-        that the input limiter and the saturator have work to do. Fixed seed: the same every run. */
-    juce::AudioBuffer<float> makeTestSignal (int channels)
+bool hasChange (const Values& v) { return v.bypass || v.input || v.drive || v.output; }
+
+/** Renders the first half, applies the change, renders the rest; the split falls on a block
+    boundary so both hosts see the change before the same block. */
+template <typename ApplyChange>
+void renderWithChange (juce::AudioProcessor& processor, juce::AudioBuffer<float>& audio, int blockSize, bool change, ApplyChange&& apply)
+{
+    if (! change)
     {
-        const int frames = (int) (1.5 * sampleRate);
-        juce::AudioBuffer<float> audio (channels, frames);
-        juce::Random random (0x5eed);
-
-        for (int i = 0; i < frames; ++i)
-        {
-            const double t = i / sampleRate;
-            const double swell = 0.3 + 0.9 * std::sin (juce::MathConstants<double>::pi * t / 1.5);
-            const double bass = std::sin (juce::MathConstants<double>::twoPi * 55.0 * t);
-            const double sweep = std::sin (juce::MathConstants<double>::twoPi * (200.0 + 3000.0 * t) * t);
-            const double noise = random.nextFloat() * 2.0 - 1.0;
-
-            audio.setSample (0, i, (float) (swell * (0.7 * bass + 0.2 * sweep) + 0.05 * noise));
-
-            if (channels > 1)
-                audio.setSample (1, i, (float) (swell * (0.5 * bass - 0.4 * sweep) + 0.05 * noise));
-        }
-
-        return audio;
+        processInBlocks (processor, audio, blockSize);
+        return;
     }
 
-    void applyInProcess (BrisvaneProcessor& processor, const Values& values)
-    {
-        const std::pair<const char*, std::optional<double>> items[] = {
-            { "bypass", values.bypass }, { "input", values.input }, { "drive", values.drive }, { "output", values.output }
-        };
+    const int split = ((audio.getNumSamples() / 2) / blockSize) * blockSize;
+    juce::AudioBuffer<float> first (audio.getArrayOfWritePointers(), audio.getNumChannels(), 0, split);
+    juce::AudioBuffer<float> second (audio.getArrayOfWritePointers(), audio.getNumChannels(), split, audio.getNumSamples() - split);
 
-        for (const auto& [id, value] : items)
-        {
-            if (! value.has_value())
-                continue;
+    processInBlocks (processor, first, blockSize);
+    apply();
+    processInBlocks (processor, second, blockSize);
+}
 
-            auto* parameter = processor.apvts.getParameter (id);
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) *value));
-            parameter->endChangeGesture();
-        }
-    }
+/** The first sample whose bits differ, or -1. */
+std::pair<int, int> firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (std::memcmp (a.getReadPointer (c) + i, b.getReadPointer (c) + i, sizeof (float)) != 0)
+                return { c, i };
 
-    void applyHosted (HostedPlugin& plugin, const Values& values)
-    {
-        const std::pair<const char*, std::optional<double>> items[] = {
-            { "Bypass", values.bypass }, { "Input", values.input }, { "Drive", values.drive }, { "Output", values.output }
-        };
+    return { -1, -1 };
+}
 
-        for (const auto& [name, value] : items)
-            if (value.has_value())
-                plugin.setPlainValue (name, *value);
-    }
-
-    Values factoryValues (int row)
-    {
-        const auto& preset = PresetManager::factory()[(size_t) row];
-        return { std::nullopt, (double) preset.inputDb, (double) preset.drive, (double) preset.outputDb };
-    }
-
-    bool hasChange (const Values& v) { return v.bypass || v.input || v.drive || v.output; }
-
-    /** Renders the first half, applies the change, renders the rest; the split falls on a block
-        boundary so both hosts see the change before the same block. */
-    template <typename ApplyChange>
-    void renderWithChange (juce::AudioProcessor& processor, juce::AudioBuffer<float>& audio, int blockSize, bool change, ApplyChange&& apply)
-    {
-        if (! change)
-        {
-            processInBlocks (processor, audio, blockSize);
-            return;
-        }
-
-        const int split = ((audio.getNumSamples() / 2) / blockSize) * blockSize;
-        juce::AudioBuffer<float> first (audio.getArrayOfWritePointers(), audio.getNumChannels(), 0, split);
-        juce::AudioBuffer<float> second (audio.getArrayOfWritePointers(), audio.getNumChannels(), split, audio.getNumSamples() - split);
-
-        processInBlocks (processor, first, blockSize);
-        apply();
-        processInBlocks (processor, second, blockSize);
-    }
-
-    /** The first sample whose bits differ, or -1. */
-    std::pair<int, int> firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            for (int i = 0; i < a.getNumSamples(); ++i)
-                if (std::memcmp (a.getReadPointer (c) + i, b.getReadPointer (c) + i, sizeof (float)) != 0)
-                    return { c, i };
-
-        return { -1, -1 };
-    }
-
-    class AudioThroughModule : public ::testing::TestWithParam<AudioCase>
-    {
-    };
+class AudioThroughModule : public ::testing::TestWithParam<AudioCase>
+{
+};
 } // namespace
 
 TEST_P (AudioThroughModule, IsBitIdenticalToTheProcessorInProcess)
@@ -161,7 +167,8 @@ TEST_P (AudioThroughModule, IsBitIdenticalToTheProcessorInProcess)
     reference.prepareToPlay (sampleRate, test.blockSize);
 
     auto expected = input;
-    renderWithChange (reference, expected, test.blockSize, hasChange (test.changeAtHalf), [&] { applyInProcess (reference, test.changeAtHalf); });
+    renderWithChange (reference, expected, test.blockSize, hasChange (test.changeAtHalf), [&]
+                      { applyInProcess (reference, test.changeAtHalf); });
 
     // Through the module: the factory row and the values set through the hosted parameters.
     HostedPlugin plugin;
@@ -175,7 +182,8 @@ TEST_P (AudioThroughModule, IsBitIdenticalToTheProcessorInProcess)
     plugin.get().prepareToPlay (sampleRate, test.blockSize);
 
     auto actual = input;
-    renderWithChange (plugin.get(), actual, test.blockSize, hasChange (test.changeAtHalf), [&] { applyHosted (plugin, test.changeAtHalf); });
+    renderWithChange (plugin.get(), actual, test.blockSize, hasChange (test.changeAtHalf), [&]
+                      { applyHosted (plugin, test.changeAtHalf); });
     plugin.get().releaseResources();
 
     ASSERT_EQ (actual.getNumChannels(), expected.getNumChannels());
@@ -200,4 +208,5 @@ TEST_P (AudioThroughModule, IsBitIdenticalToTheProcessorInProcess)
 INSTANTIATE_TEST_SUITE_P (SettingsAndBlockSizes,
                           AudioThroughModule,
                           ::testing::ValuesIn (audioCases),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+                          [] (const auto& testCase)
+                          { return std::string (testCase.param.name); });

@@ -14,133 +14,133 @@
 namespace
 {
 #ifdef BRISVANE_HOST_PATH
-    const juce::File hostProgram { BRISVANE_HOST_PATH };
+const juce::File hostProgram{ BRISVANE_HOST_PATH };
 #else
-    const juce::File hostProgram;
+const juce::File hostProgram;
 #endif
 
-    struct RunResult
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String output; // stdout and stderr together
+};
+
+RunResult runHost (const juce::StringArray& arguments)
+{
+    juce::StringArray command{ hostProgram.getFullPathName() };
+    command.addArray (arguments);
+
+    juce::ChildProcess child;
+    RunResult result;
+
+    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
     {
-        int exitCode = -1;
-        juce::String output; // stdout and stderr together
-    };
-
-    RunResult runHost (const juce::StringArray& arguments)
-    {
-        juce::StringArray command { hostProgram.getFullPathName() };
-        command.addArray (arguments);
-
-        juce::ChildProcess child;
-        RunResult result;
-
-        if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        {
-            result.output = "could not start " + command.joinIntoString (" ");
-            return result;
-        }
-
-        result.output = child.readAllProcessOutput();
-        child.waitForProcessToFinish (60000);
-        result.exitCode = (int) child.getExitCode();
+        result.output = "could not start " + command.joinIntoString (" ");
         return result;
     }
 
-    void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits)
-    {
-        file.deleteFile();
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        ASSERT_TRUE (stream->openedOk());
+    result.output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+    result.exitCode = (int) child.getExitCode();
+    return result;
+}
 
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        stream.release();
-        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
-    }
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk());
 
-    struct WavContents
-    {
-        juce::AudioBuffer<float> audio;
-        double rate = 0.0;
-        int bits = 0;
-        bool isFloat = false;
-    };
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
 
-    std::optional<WavContents> readWav (const juce::File& file)
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
+struct WavContents
+{
+    juce::AudioBuffer<float> audio;
+    double rate = 0.0;
+    int bits = 0;
+    bool isFloat = false;
+};
 
-        if (reader == nullptr)
-            return std::nullopt;
+std::optional<WavContents> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
 
-        WavContents contents;
-        contents.rate = reader->sampleRate;
-        contents.bits = (int) reader->bitsPerSample;
-        contents.isFloat = reader->usesFloatingPointData;
-        contents.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&contents.audio, 0, (int) reader->lengthInSamples, 0, true, true);
-        return contents;
-    }
+    if (reader == nullptr)
+        return std::nullopt;
 
-    bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+    WavContents contents;
+    contents.rate = reader->sampleRate;
+    contents.bits = (int) reader->bitsPerSample;
+    contents.isFloat = reader->usesFloatingPointData;
+    contents.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&contents.audio, 0, (int) reader->lengthInSamples, 0, true, true);
+    return contents;
+}
+
+bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
             return false;
 
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-                return false;
+    return true;
+}
 
-        return true;
+/** The number in brackets on the output line: "output     peak   -0.46 dBFS (0.948698) ...". */
+std::optional<double> printedOutputPeak (const juce::String& output)
+{
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith ("output ") && line.contains ("peak"))
+            return line.fromFirstOccurrenceOf ("(", false, false).upToFirstOccurrenceOf (")", false, false).getDoubleValue();
+
+    return std::nullopt;
+}
+
+juce::String settingsLine (const juce::String& output)
+{
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith ("settings "))
+            return line.fromFirstOccurrenceOf ("settings", false, false).trim();
+
+    return {};
+}
+
+void setInProcess (BrisvaneProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+class HostProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (hostProgram == juce::File() || ! hostProgram.existsAsFile())
+            GTEST_SKIP() << "brisvane-host was not built";
+
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = TestEnvironment::home().getChildFile ("host-program").getChildFile (juce::String (info->name()).replaceCharacter ('/', '_'));
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
     }
 
-    /** The number in brackets on the output line: "output     peak   -0.46 dBFS (0.948698) ...". */
-    std::optional<double> printedOutputPeak (const juce::String& output)
-    {
-        for (const auto& line : juce::StringArray::fromLines (output))
-            if (line.startsWith ("output ") && line.contains ("peak"))
-                return line.fromFirstOccurrenceOf ("(", false, false).upToFirstOccurrenceOf (")", false, false).getDoubleValue();
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    juce::String path (const juce::String& name) const { return file (name).getFullPathName(); }
 
-        return std::nullopt;
-    }
-
-    juce::String settingsLine (const juce::String& output)
-    {
-        for (const auto& line : juce::StringArray::fromLines (output))
-            if (line.startsWith ("settings "))
-                return line.fromFirstOccurrenceOf ("settings", false, false).trim();
-
-        return {};
-    }
-
-    void setInProcess (BrisvaneProcessor& processor, const char* id, float value)
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    class HostProgram : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            if (hostProgram == juce::File() || ! hostProgram.existsAsFile())
-                GTEST_SKIP() << "brisvane-host was not built";
-
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            folder = TestEnvironment::home().getChildFile ("host-program").getChildFile (juce::String (info->name()).replaceCharacter ('/', '_'));
-            folder.deleteRecursively();
-            ASSERT_TRUE (folder.createDirectory());
-        }
-
-        juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-        juce::String path (const juce::String& name) const { return file (name).getFullPathName(); }
-
-        const juce::String bundle = TestEnvironment::builtBundle().getFullPathName();
-        juce::File folder;
-    };
+    const juce::String bundle = TestEnvironment::builtBundle().getFullPathName();
+    juce::File folder;
+};
 } // namespace
 
 //==============================================================================
@@ -158,14 +158,16 @@ TEST_F (HostProgram, InfoShowsIdentityLayoutsAndParametersInOrder)
                               "mono   -> stereo  refused",
                               "stereo -> mono    refused",
                               "MIDI        input no, output no" })
-        EXPECT_TRUE (result.output.contains (line)) << line << "\n" << result.output;
+        EXPECT_TRUE (result.output.contains (line)) << line << "\n"
+                                                    << result.output;
 
     int previous = -1;
 
     for (const char* row : { "0  Bypass  bypass", "1  Input   input", "2  Drive   drive", "3  Output  output" })
     {
         const int at = result.output.indexOf (row);
-        EXPECT_GT (at, previous) << row << "\n" << result.output;
+        EXPECT_GT (at, previous) << row << "\n"
+                                 << result.output;
         previous = at;
     }
 
@@ -300,8 +302,7 @@ TEST_F (HostProgram, RendersAMonoWavAtItsOwnRateAndBlockSize)
 
     writeWav (file ("mono.wav"), source, 44100.0, 24);
 
-    const auto result = runHost ({ "render", bundle, "--in", path ("mono.wav"), "--out", path ("mono-out.wav"), "--block", "333",
-                                   "--set", "input=6", "--set", "Drive=0.35", "--set", "OUTPUT=-5" });
+    const auto result = runHost ({ "render", bundle, "--in", path ("mono.wav"), "--out", path ("mono-out.wav"), "--block", "333", "--set", "input=6", "--set", "Drive=0.35", "--set", "OUTPUT=-5" });
     ASSERT_EQ (result.exitCode, 0) << result.output;
     EXPECT_EQ (settingsLine (result.output), "Bypass Off | Input 6.0 dB | Drive 0.350 | Output -5.0 dB");
 
@@ -326,8 +327,7 @@ TEST_F (HostProgram, RendersAMonoWavAtItsOwnRateAndBlockSize)
 
 TEST_F (HostProgram, StateOutThenStateInRestoresEverySetting)
 {
-    const auto first = runHost ({ "render", bundle, "--seconds", "0.5", "--out", path ("a.wav"), "--state-out", path ("state.bin"),
-                                  "--set", "input=6", "--set", "drive=0.35", "--set", "output=-5", "--set", "bypass=1" });
+    const auto first = runHost ({ "render", bundle, "--seconds", "0.5", "--out", path ("a.wav"), "--state-out", path ("state.bin"), "--set", "input=6", "--set", "drive=0.35", "--set", "output=-5", "--set", "bypass=1" });
     ASSERT_EQ (first.exitCode, 0) << first.output;
     ASSERT_TRUE (file ("state.bin").existsAsFile());
 
@@ -392,8 +392,7 @@ TEST_F (HostProgram, AppliesStateThenPresetThenPresetFileThenSet)
 
     ASSERT_TRUE (file ("Input10.tvpre").replaceWithText ("<PARAMS><PARAM id=\"input\" value=\"10\"/></PARAMS>"));
 
-    const auto result = runHost ({ "state", bundle, "--set", "output=-7", "--preset-file", path ("Input10.tvpre"), "--preset",
-                                   "console warm", "--state-in", path ("start.bin"), "--out", path ("end.bin") });
+    const auto result = runHost ({ "state", bundle, "--set", "output=-7", "--preset-file", path ("Input10.tvpre"), "--preset", "console warm", "--state-in", path ("start.bin"), "--out", path ("end.bin") });
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
     // Bypass from the state (presets leave it alone), drive from the preset, input from the file,
@@ -404,77 +403,77 @@ TEST_F (HostProgram, AppliesStateThenPresetThenPresetFileThenSet)
 //==============================================================================
 namespace
 {
-    struct ErrorCase
+struct ErrorCase
+{
+    const char* name;
+    std::vector<const char*> arguments; // {bundle}, {broken}, {dir} are filled in
+    int exitCode;
+    const char* message;
+};
+
+void PrintTo (const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+const ErrorCase errorCases[] = {
+    { "MissingBundle", { "info", "{dir}/Nowhere.vst3" }, 1, "no such bundle" },
+    { "BundleWithGarbageModule", { "info", "{broken}" }, 1, "is not a shared library" },
+    { "BundleWithoutModule", { "info", "{dir}/Empty.vst3" }, 1, "has no module for this machine" },
+    { "FileThatIsNoBundle", { "info", "{dir}/notes.txt" }, 1, "not a VST3 bundle" },
+    { "MissingWav", { "render", "{bundle}", "--in", "{dir}/missing.wav", "--out", "{dir}/out.wav" }, 1, "no such file" },
+    { "WavThatIsNoWav", { "render", "{bundle}", "--in", "{dir}/garbage.wav", "--out", "{dir}/out.wav" }, 1, "is not a WAV file" },
+    { "WavWithThreeChannels", { "render", "{bundle}", "--in", "{dir}/three.wav", "--out", "{dir}/out.wav" }, 1, "has 3 channels" },
+    { "RateOtherThanTheWavs", { "render", "{bundle}", "--in", "{dir}/mono.wav", "--rate", "48000", "--out", "{dir}/out.wav" }, 2, "does not resample" },
+    { "UnknownParameter", { "render", "{bundle}", "--set", "mix=0.5", "--out", "{dir}/out.wav" }, 2, "unknown parameter \"mix\"" },
+    { "UnknownPreset", { "render", "{bundle}", "--preset", "Console Lukewarm", "--out", "{dir}/out.wav" }, 2, "unknown factory preset" },
+    { "ValueAboveRange", { "render", "{bundle}", "--set", "input=24.5", "--out", "{dir}/out.wav" }, 2, "value 24.5 for Input is out of range (0 to 24 dB)" },
+    { "ValueBelowRange", { "render", "{bundle}", "--set", "output=-20.5", "--out", "{dir}/out.wav" }, 2, "out of range (-20 to 12 dB)" },
+    { "SwitchBetweenSteps", { "render", "{bundle}", "--set", "bypass=0.5", "--out", "{dir}/out.wav" }, 2, "takes a whole step" },
+    { "OnOffForANumber", { "render", "{bundle}", "--set", "drive=on", "--out", "{dir}/out.wav" }, 2, "takes a number" },
+    { "SetWithoutValue", { "render", "{bundle}", "--set", "input", "--out", "{dir}/out.wav" }, 2, "malformed --set \"input\"" },
+    { "SetWithWords", { "render", "{bundle}", "--set", "drive=lots", "--out", "{dir}/out.wav" }, 2, "malformed --set" },
+    { "SetNotFinite", { "render", "{bundle}", "--set", "drive=nan", "--out", "{dir}/out.wav" }, 2, "malformed --set" },
+    { "MissingOut", { "render", "{bundle}" }, 2, "render needs --out" },
+    { "UnknownOption", { "render", "{bundle}", "--gain", "3", "--out", "{dir}/out.wav" }, 2, "unknown option --gain" },
+    { "BlockSizeZero", { "render", "{bundle}", "--block", "0", "--out", "{dir}/out.wav" }, 2, "--block 0 is out of range" },
+    { "MissingStateFile", { "render", "{bundle}", "--state-in", "{dir}/none.bin", "--out", "{dir}/out.wav" }, 1, "--state-in: no such file" },
+    { "PresetFileThatIsNoXml", { "render", "{bundle}", "--preset-file", "{dir}/notes.txt", "--out", "{dir}/out.wav" }, 1, "is not an XML preset file" },
+    { "UnknownCommand", { "frobnicate" }, 2, "unknown command" },
+};
+
+class HostProgramErrors : public HostProgram, public ::testing::WithParamInterface<ErrorCase>
+{
+protected:
+    void SetUp() override
     {
-        const char* name;
-        std::vector<const char*> arguments; // {bundle}, {broken}, {dir} are filled in
-        int exitCode;
-        const char* message;
-    };
+        HostProgram::SetUp();
 
-    void PrintTo (const ErrorCase& c, std::ostream* os) { *os << c.name; }
+        if (IsSkipped() || HasFatalFailure())
+            return;
 
-    const ErrorCase errorCases[] = {
-        { "MissingBundle", { "info", "{dir}/Nowhere.vst3" }, 1, "no such bundle" },
-        { "BundleWithGarbageModule", { "info", "{broken}" }, 1, "is not a shared library" },
-        { "BundleWithoutModule", { "info", "{dir}/Empty.vst3" }, 1, "has no module for this machine" },
-        { "FileThatIsNoBundle", { "info", "{dir}/notes.txt" }, 1, "not a VST3 bundle" },
-        { "MissingWav", { "render", "{bundle}", "--in", "{dir}/missing.wav", "--out", "{dir}/out.wav" }, 1, "no such file" },
-        { "WavThatIsNoWav", { "render", "{bundle}", "--in", "{dir}/garbage.wav", "--out", "{dir}/out.wav" }, 1, "is not a WAV file" },
-        { "WavWithThreeChannels", { "render", "{bundle}", "--in", "{dir}/three.wav", "--out", "{dir}/out.wav" }, 1, "has 3 channels" },
-        { "RateOtherThanTheWavs", { "render", "{bundle}", "--in", "{dir}/mono.wav", "--rate", "48000", "--out", "{dir}/out.wav" }, 2, "does not resample" },
-        { "UnknownParameter", { "render", "{bundle}", "--set", "mix=0.5", "--out", "{dir}/out.wav" }, 2, "unknown parameter \"mix\"" },
-        { "UnknownPreset", { "render", "{bundle}", "--preset", "Console Lukewarm", "--out", "{dir}/out.wav" }, 2, "unknown factory preset" },
-        { "ValueAboveRange", { "render", "{bundle}", "--set", "input=24.5", "--out", "{dir}/out.wav" }, 2, "value 24.5 for Input is out of range (0 to 24 dB)" },
-        { "ValueBelowRange", { "render", "{bundle}", "--set", "output=-20.5", "--out", "{dir}/out.wav" }, 2, "out of range (-20 to 12 dB)" },
-        { "SwitchBetweenSteps", { "render", "{bundle}", "--set", "bypass=0.5", "--out", "{dir}/out.wav" }, 2, "takes a whole step" },
-        { "OnOffForANumber", { "render", "{bundle}", "--set", "drive=on", "--out", "{dir}/out.wav" }, 2, "takes a number" },
-        { "SetWithoutValue", { "render", "{bundle}", "--set", "input", "--out", "{dir}/out.wav" }, 2, "malformed --set \"input\"" },
-        { "SetWithWords", { "render", "{bundle}", "--set", "drive=lots", "--out", "{dir}/out.wav" }, 2, "malformed --set" },
-        { "SetNotFinite", { "render", "{bundle}", "--set", "drive=nan", "--out", "{dir}/out.wav" }, 2, "malformed --set" },
-        { "MissingOut", { "render", "{bundle}" }, 2, "render needs --out" },
-        { "UnknownOption", { "render", "{bundle}", "--gain", "3", "--out", "{dir}/out.wav" }, 2, "unknown option --gain" },
-        { "BlockSizeZero", { "render", "{bundle}", "--block", "0", "--out", "{dir}/out.wav" }, 2, "--block 0 is out of range" },
-        { "MissingStateFile", { "render", "{bundle}", "--state-in", "{dir}/none.bin", "--out", "{dir}/out.wav" }, 1, "--state-in: no such file" },
-        { "PresetFileThatIsNoXml", { "render", "{bundle}", "--preset-file", "{dir}/notes.txt", "--out", "{dir}/out.wav" }, 1, "is not an XML preset file" },
-        { "UnknownCommand", { "frobnicate" }, 2, "unknown command" },
-    };
+        // A bundle folder whose module is random bytes, and one with no module at all.
+        const auto brokenModule = file ("Broken.vst3/Contents/x86_64-linux/Broken.so");
+        ASSERT_TRUE (brokenModule.getParentDirectory().createDirectory());
+        juce::MemoryBlock junk;
+        juce::Random random (3);
 
-    class HostProgramErrors : public HostProgram, public ::testing::WithParamInterface<ErrorCase>
-    {
-    protected:
-        void SetUp() override
+        for (int i = 0; i < 4096; ++i)
         {
-            HostProgram::SetUp();
-
-            if (IsSkipped() || HasFatalFailure())
-                return;
-
-            // A bundle folder whose module is random bytes, and one with no module at all.
-            const auto brokenModule = file ("Broken.vst3/Contents/x86_64-linux/Broken.so");
-            ASSERT_TRUE (brokenModule.getParentDirectory().createDirectory());
-            juce::MemoryBlock junk;
-            juce::Random random (3);
-
-            for (int i = 0; i < 4096; ++i)
-            {
-                const auto byte = (char) random.nextInt (256);
-                junk.append (&byte, 1);
-            }
-
-            ASSERT_TRUE (brokenModule.replaceWithData (junk.getData(), junk.getSize()));
-            ASSERT_TRUE (file ("Empty.vst3/Contents").createDirectory());
-
-            ASSERT_TRUE (file ("notes.txt").replaceWithText ("not a plug-in, not a preset"));
-            ASSERT_TRUE (file ("garbage.wav").replaceWithText ("RIFF? no, just text pretending to be audio"));
-
-            juce::AudioBuffer<float> three (3, 1000), mono (1, 1000);
-            three.clear();
-            mono.clear();
-            writeWav (file ("three.wav"), three, 48000.0, 16);
-            writeWav (file ("mono.wav"), mono, 44100.0, 16);
+            const auto byte = (char) random.nextInt (256);
+            junk.append (&byte, 1);
         }
-    };
+
+        ASSERT_TRUE (brokenModule.replaceWithData (junk.getData(), junk.getSize()));
+        ASSERT_TRUE (file ("Empty.vst3/Contents").createDirectory());
+
+        ASSERT_TRUE (file ("notes.txt").replaceWithText ("not a plug-in, not a preset"));
+        ASSERT_TRUE (file ("garbage.wav").replaceWithText ("RIFF? no, just text pretending to be audio"));
+
+        juce::AudioBuffer<float> three (3, 1000), mono (1, 1000);
+        three.clear();
+        mono.clear();
+        writeWav (file ("three.wav"), three, 48000.0, 16);
+        writeWav (file ("mono.wav"), mono, 44100.0, 16);
+    }
+};
 } // namespace
 
 TEST_P (HostProgramErrors, ExitNonZeroWithAClearMessageAndWriteNothing)
@@ -493,8 +492,10 @@ TEST_P (HostProgramErrors, ExitNonZeroWithAClearMessageAndWriteNothing)
 
     EXPECT_EQ (result.exitCode, test.exitCode) << result.output;
     EXPECT_TRUE (result.output.contains ("brisvane-host: error: ")) << result.output;
-    EXPECT_TRUE (result.output.contains (test.message)) << "expected \"" << test.message << "\" in:\n" << result.output;
+    EXPECT_TRUE (result.output.contains (test.message)) << "expected \"" << test.message << "\" in:\n"
+                                                        << result.output;
     EXPECT_FALSE (file ("out.wav").exists()) << "a failed render leaves no output file";
 }
 
-INSTANTIATE_TEST_SUITE_P (BadInput, HostProgramErrors, ::testing::ValuesIn (errorCases), [] (const auto& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (BadInput, HostProgramErrors, ::testing::ValuesIn (errorCases), [] (const auto& testCase)
+                          { return std::string (testCase.param.name); });

@@ -12,42 +12,40 @@ using namespace Steinberg;
 
 namespace
 {
-    const RawVst3::ClassId processorClassId { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB,
-                                              0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
-    const RawVst3::ClassId controllerClassId { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD,
-                                               0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
+const RawVst3::ClassId processorClassId{ 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
+const RawVst3::ClassId controllerClassId{ 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
 
-    struct ExpectedClass
+struct ExpectedClass
+{
+    int index;
+    const char* category;
+    RawVst3::ClassId id;
+};
+
+void PrintTo (const ExpectedClass& c, std::ostream* os) { *os << c.category; }
+
+const ExpectedClass expectedClasses[] = {
+    { 0, "Audio Module Class", processorClassId },
+    { 1, "Component Controller Class", controllerClassId },
+};
+
+class ModuleContract : public ::testing::Test
+{
+protected:
+    void SetUp() override
     {
-        int index;
-        const char* category;
-        RawVst3::ClassId id;
-    };
+        ASSERT_TRUE (module.isOpen()) << module.getError();
+        factory = module.getFactory();
+        ASSERT_NE (factory, nullptr);
+    }
 
-    void PrintTo (const ExpectedClass& c, std::ostream* os) { *os << c.category; }
+    RawVst3::Module module{ TestEnvironment::builtBundle() };
+    IPtr<IPluginFactory> factory;
+};
 
-    const ExpectedClass expectedClasses[] = {
-        { 0, "Audio Module Class", processorClassId },
-        { 1, "Component Controller Class", controllerClassId },
-    };
-
-    class ModuleContract : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            ASSERT_TRUE (module.isOpen()) << module.getError();
-            factory = module.getFactory();
-            ASSERT_NE (factory, nullptr);
-        }
-
-        RawVst3::Module module { TestEnvironment::builtBundle() };
-        IPtr<IPluginFactory> factory;
-    };
-
-    class ModuleClasses : public ModuleContract, public ::testing::WithParamInterface<ExpectedClass>
-    {
-    };
+class ModuleClasses : public ModuleContract, public ::testing::WithParamInterface<ExpectedClass>
+{
+};
 } // namespace
 
 //==============================================================================
@@ -71,7 +69,7 @@ TEST (ModuleExports, DefinesExactlyTheThreeVst3EntryPoints)
 
 TEST_F (ModuleContract, FactoryNamesTovarinWithUnicodeClassInfo)
 {
-    PFactoryInfo info {};
+    PFactoryInfo info{};
     ASSERT_EQ (factory->getFactoryInfo (&info), kResultOk);
 
     EXPECT_STREQ (info.vendor, "Tovarin");
@@ -91,7 +89,7 @@ TEST_F (ModuleContract, FactoryHasTwoClasses)
 TEST_P (ModuleClasses, PlainClassInfoCarriesCategoryNameAndId)
 {
     const auto& expected = GetParam();
-    PClassInfo info {};
+    PClassInfo info{};
     ASSERT_EQ (factory->getClassInfo (expected.index, &info), kResultOk);
 
     EXPECT_EQ (RawVst3::toHex (RawVst3::toClassId (info.cid)), RawVst3::toHex (expected.id));
@@ -107,7 +105,7 @@ TEST_P (ModuleClasses, ClassInfo2CarriesTheFullIdentity)
     auto factory2 = RawVst3::queryAs<IPluginFactory2> (factory, IPluginFactory2_iid);
     ASSERT_NE (factory2, nullptr);
 
-    PClassInfo2 info {};
+    PClassInfo2 info{};
     ASSERT_EQ (factory2->getClassInfo2 (expected.index, &info), kResultOk);
 
     EXPECT_EQ (RawVst3::toHex (RawVst3::toClassId (info.cid)), RawVst3::toHex (expected.id));
@@ -127,7 +125,7 @@ TEST_P (ModuleClasses, UnicodeClassInfoCarriesTheSameIdentity)
     auto factory3 = RawVst3::queryAs<IPluginFactory3> (factory, IPluginFactory3_iid);
     ASSERT_NE (factory3, nullptr);
 
-    PClassInfoW info {};
+    PClassInfoW info{};
     ASSERT_EQ (factory3->getClassInfoUnicode (expected.index, &info), kResultOk);
 
     EXPECT_EQ (RawVst3::toHex (RawVst3::toClassId (info.cid)), RawVst3::toHex (expected.id));
@@ -144,14 +142,15 @@ TEST_P (ModuleClasses, UnicodeClassInfoCarriesTheSameIdentity)
 INSTANTIATE_TEST_SUITE_P (BothClasses,
                           ModuleClasses,
                           ::testing::ValuesIn (expectedClasses),
-                          [] (const auto& testCase) { return testCase.param.index == 0 ? std::string ("Processor") : std::string ("Controller"); });
+                          [] (const auto& testCase)
+                          { return testCase.param.index == 0 ? std::string ("Processor") : std::string ("Controller"); });
 
 TEST_F (ModuleContract, ComponentNamesTheControllerClass)
 {
     RawVst3::Effect effect (*factory, processorClassId);
     ASSERT_TRUE (effect.isValid());
 
-    TUID controller {};
+    TUID controller{};
     ASSERT_EQ (effect.getComponent()->getControllerClassId (controller), kResultOk);
     EXPECT_EQ (RawVst3::toHex (RawVst3::toClassId (controller)), RawVst3::toHex (controllerClassId));
 }

@@ -10,68 +10,67 @@ using namespace Steinberg;
 
 namespace
 {
-    const RawVst3::ClassId processorClassId { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB,
-                                              0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
+const RawVst3::ClassId processorClassId{ 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
 
-    struct ExpectedParameter
+struct ExpectedParameter
+{
+    const char* name;
+    const char* id;
+    const char* units;
+    int32 stepCount;
+    double defaultNormalised;
+    const char* minimumText; // the module's text at 0 and 1: the range ends
+    const char* maximumText;
+    const char* defaultText;
+    const char* freshText; // a new instance starts on "Init (Bypass)", not on the defaults
+    bool isBypass;
+};
+
+// Drive's default is 0.15 (what "reset to default" gives), but a new instance's drive is 0.
+const ExpectedParameter expectedParameters[] = {
+    { "Bypass", "bypass", "", 1, 0.0, "Off", "On", "Off", "Off", true },
+    { "Input", "input", "dB", 0, 0.0, "0.0", "24.0", "0.0", "0.0", false },
+    { "Drive", "drive", "", 0, (double) 0.15f, "0.000", "1.000", "0.150", "0.000", false },
+    { "Output", "output", "dB", 0, 20.0 / 32.0, "-20.0", "12.0", "0.0", "0.0", false },
+};
+
+/** JUCE's client numbers each parameter by the hash of its textual ID, top bit cleared. */
+Vst::ParamID vst3IdOf (const char* id)
+{
+    return (Vst::ParamID) juce::String (id).hashCode() & 0x7fffffffu;
+}
+
+juce::String paramText (Vst::IEditController& controller, Vst::ParamID id, double normalised)
+{
+    Vst::String128 text{};
+
+    if (controller.getParamStringByValue (id, normalised, text) != kResultOk)
+        return "<none>";
+
+    return RawVst3::fromUtf16 (text);
+}
+
+class RawController : public ::testing::Test
+{
+protected:
+    void SetUp() override
     {
-        const char* name;
-        const char* id;
-        const char* units;
-        int32 stepCount;
-        double defaultNormalised;
-        const char* minimumText; // the module's text at 0 and 1: the range ends
-        const char* maximumText;
-        const char* defaultText;
-        const char* freshText; // a new instance starts on "Init (Bypass)", not on the defaults
-        bool isBypass;
-    };
-
-    // Drive's default is 0.15 (what "reset to default" gives), but a new instance's drive is 0.
-    const ExpectedParameter expectedParameters[] = {
-        { "Bypass", "bypass", "", 1, 0.0, "Off", "On", "Off", "Off", true },
-        { "Input", "input", "dB", 0, 0.0, "0.0", "24.0", "0.0", "0.0", false },
-        { "Drive", "drive", "", 0, (double) 0.15f, "0.000", "1.000", "0.150", "0.000", false },
-        { "Output", "output", "dB", 0, 20.0 / 32.0, "-20.0", "12.0", "0.0", "0.0", false },
-    };
-
-    /** JUCE's client numbers each parameter by the hash of its textual ID, top bit cleared. */
-    Vst::ParamID vst3IdOf (const char* id)
-    {
-        return (Vst::ParamID) juce::String (id).hashCode() & 0x7fffffffu;
+        ASSERT_TRUE (module.isOpen()) << module.getError();
+        factory = module.getFactory();
+        ASSERT_NE (factory, nullptr);
+        effect = std::make_unique<RawVst3::Effect> (*factory, processorClassId);
+        ASSERT_TRUE (effect->isValid());
+        controller = effect->getController();
+        ASSERT_NE (controller, nullptr);
     }
 
-    juce::String paramText (Vst::IEditController& controller, Vst::ParamID id, double normalised)
-    {
-        Vst::String128 text {};
+    void TearDown() override { effect.reset(); }
 
-        if (controller.getParamStringByValue (id, normalised, text) != kResultOk)
-            return "<none>";
-
-        return RawVst3::fromUtf16 (text);
-    }
-
-    class RawController : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            ASSERT_TRUE (module.isOpen()) << module.getError();
-            factory = module.getFactory();
-            ASSERT_NE (factory, nullptr);
-            effect = std::make_unique<RawVst3::Effect> (*factory, processorClassId);
-            ASSERT_TRUE (effect->isValid());
-            controller = effect->getController();
-            ASSERT_NE (controller, nullptr);
-        }
-
-        void TearDown() override { effect.reset(); }
-
-        RawVst3::Module module { TestEnvironment::builtBundle() };
-        IPtr<IPluginFactory> factory;
-        std::unique_ptr<RawVst3::Effect> effect;
-        Vst::IEditController* controller = nullptr;
-    };
+    RawVst3::Module module{ TestEnvironment::builtBundle() };
+    IPtr<IPluginFactory> factory;
+    std::unique_ptr<RawVst3::Effect> effect;
+    Vst::IEditController* controller = nullptr;
+};
 } // namespace
 
 //==============================================================================
@@ -84,7 +83,7 @@ TEST_F (RawController, ListsBypassInputDriveOutputWithTheirIdsUnitsAndFlags)
         const auto& expected = expectedParameters[i];
         SCOPED_TRACE (expected.name);
 
-        Vst::ParameterInfo info {};
+        Vst::ParameterInfo info{};
         ASSERT_EQ (controller->getParameterInfo (i, info), kResultOk);
 
         EXPECT_EQ (RawVst3::fromUtf16 (info.title), expected.name);
@@ -118,18 +117,18 @@ TEST_F (RawController, OffersOneProgramWithAnEmptyName)
     ASSERT_NE (units, nullptr);
     ASSERT_EQ (units->getProgramListCount(), 1);
 
-    Vst::ProgramListInfo list {};
+    Vst::ProgramListInfo list{};
     ASSERT_EQ (units->getProgramListInfo (0, list), kResultOk);
     EXPECT_EQ (list.programCount, 1);
 
-    Vst::String128 name {};
+    Vst::String128 name{};
     ASSERT_EQ (units->getProgramName (list.id, 0, name), kResultOk);
     EXPECT_EQ (RawVst3::fromUtf16 (name), "");
 
     // With a single program the client exports no program-change parameter: the four are all.
     for (int32 i = 0; i < controller->getParameterCount(); ++i)
     {
-        Vst::ParameterInfo info {};
+        Vst::ParameterInfo info{};
         ASSERT_EQ (controller->getParameterInfo (i, info), kResultOk);
         EXPECT_EQ (info.flags & Vst::ParameterInfo::kIsProgramChange, 0);
     }
@@ -188,31 +187,32 @@ TEST (HostedParameters, TakeTypedValuesInTheirOwnUnits)
 //==============================================================================
 namespace
 {
-    struct LayoutCase
-    {
-        const char* name;
-        bool inputStereo, outputStereo;
-        bool accepted;
-    };
+struct LayoutCase
+{
+    const char* name;
+    bool inputStereo, outputStereo;
+    bool accepted;
+};
 
-    void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
-    const LayoutCase layoutCases[] = {
-        { "StereoToStereo", true, true, true },
-        { "MonoToMono", false, false, true },
-        { "MonoToStereo", false, true, false },
-        { "StereoToMono", true, false, false },
-    };
+const LayoutCase layoutCases[] = {
+    { "StereoToStereo", true, true, true },
+    { "MonoToMono", false, false, true },
+    { "MonoToStereo", false, true, false },
+    { "StereoToMono", true, false, false },
+};
 
-    class BusLayouts : public ::testing::TestWithParam<LayoutCase>
-    {
-    };
+class BusLayouts : public ::testing::TestWithParam<LayoutCase>
+{
+};
 } // namespace
 
 TEST_P (BusLayouts, AreAcceptedOnlyWhenInputEqualsOutput)
 {
     const auto& layout = GetParam();
-    const auto setOf = [] (bool stereo) { return stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono(); };
+    const auto setOf = [] (bool stereo)
+    { return stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono(); };
 
     // Through JUCE's hosting, as a JUCE-based DAW asks.
     {
@@ -239,7 +239,8 @@ TEST_P (BusLayouts, AreAcceptedOnlyWhenInputEqualsOutput)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (FourLayouts, BusLayouts, ::testing::ValuesIn (layoutCases), [] (const auto& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (FourLayouts, BusLayouts, ::testing::ValuesIn (layoutCases), [] (const auto& testCase)
+                          { return std::string (testCase.param.name); });
 
 TEST (ModuleBuses, AreOneStereoInputAndOutputAndNoMidi)
 {
@@ -255,9 +256,9 @@ TEST (ModuleBuses, AreOneStereoInputAndOutputAndNoMidi)
     ASSERT_EQ (component->getBusCount (Vst::kAudio, Vst::kInput), 1);
     ASSERT_EQ (component->getBusCount (Vst::kAudio, Vst::kOutput), 1);
 
-    for (const auto& [direction, name] : { std::pair<Vst::BusDirection, const char*> { Vst::kInput, "Input" }, { Vst::kOutput, "Output" } })
+    for (const auto& [direction, name] : { std::pair<Vst::BusDirection, const char*>{ Vst::kInput, "Input" }, { Vst::kOutput, "Output" } })
     {
-        Vst::BusInfo info {};
+        Vst::BusInfo info{};
         ASSERT_EQ (component->getBusInfo (Vst::kAudio, direction, 0, info), kResultOk);
         EXPECT_EQ (RawVst3::fromUtf16 (info.name), name);
         EXPECT_EQ (info.channelCount, 2);

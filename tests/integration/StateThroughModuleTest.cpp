@@ -16,113 +16,115 @@ using namespace Steinberg;
 
 namespace
 {
-    const RawVst3::ClassId processorClassId { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB,
-                                              0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
+const RawVst3::ClassId processorClassId{ 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
 
-    struct ParsedState
+struct ParsedState
+{
+    std::optional<juce::String> presetName;
+    std::map<juce::String, double> values; // by "id"
+    juce::StringArray childTags;
+};
+
+/** Checks the framing of the plug-in's blob inside a component state and reads its tree. */
+std::optional<ParsedState> readPluginBlob (const juce::MemoryBlock& componentState)
+{
+    const auto blob = RawVst3::findStateBlob (componentState);
+
+    if (! blob.has_value())
     {
-        std::optional<juce::String> presetName;
-        std::map<juce::String, double> values; // by "id"
-        juce::StringArray childTags;
-    };
-
-    /** Checks the framing of the plug-in's blob inside a component state and reads its tree. */
-    std::optional<ParsedState> readPluginBlob (const juce::MemoryBlock& componentState)
-    {
-        const auto blob = RawVst3::findStateBlob (componentState);
-
-        if (! blob.has_value())
-        {
-            ADD_FAILURE() << "no 56 43 32 21 blob in the component state";
-            return std::nullopt;
-        }
-
-        EXPECT_TRUE (blob->endsWithZero) << "the XML is followed by a zero byte";
-        EXPECT_EQ ((size_t) blob->xmlText.getNumBytesAsUTF8(), (size_t) blob->length);
-        EXPECT_TRUE (blob->xmlText.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS")) << blob->xmlText;
-        EXPECT_FALSE (blob->xmlText.containsAnyOf ("\r\n")) << "single-line XML";
-
-        const auto xml = juce::parseXML (blob->xmlText);
-
-        if (xml == nullptr)
-        {
-            ADD_FAILURE() << "the blob's XML does not parse: " << blob->xmlText;
-            return std::nullopt;
-        }
-
-        EXPECT_EQ (xml->getTagName(), "PARAMS");
-
-        ParsedState parsed;
-
-        if (xml->hasAttribute ("presetName"))
-            parsed.presetName = xml->getStringAttribute ("presetName");
-
-        for (auto* child : xml->getChildIterator())
-        {
-            parsed.childTags.add (child->getTagName());
-            parsed.values[child->getStringAttribute ("id")] = child->getDoubleAttribute ("value");
-        }
-
-        return parsed;
+        ADD_FAILURE() << "no 56 43 32 21 blob in the component state";
+        return std::nullopt;
     }
 
-    struct StateCase
+    EXPECT_TRUE (blob->endsWithZero) << "the XML is followed by a zero byte";
+    EXPECT_EQ ((size_t) blob->xmlText.getNumBytesAsUTF8(), (size_t) blob->length);
+    EXPECT_TRUE (blob->xmlText.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS")) << blob->xmlText;
+    EXPECT_FALSE (blob->xmlText.containsAnyOf ("\r\n")) << "single-line XML";
+
+    const auto xml = juce::parseXML (blob->xmlText);
+
+    if (xml == nullptr)
     {
-        const char* name;
-        int factoryRow; // applied in-process first, sets "presetName"
-        double bypass, input, drive, output;
-    };
-
-    void PrintTo (const StateCase& c, std::ostream* os) { *os << c.name; }
-
-    const StateCase stateCases[] = {
-        { "ConsoleWarmBypassed", 3, 1.0, 4.0, 0.25, -3.0 },
-        { "FxDestroy", 46, 0.0, 22.0, 1.0, -14.0 },
-        { "HandTurnedExtremes", -1, 0.0, 24.0, 0.001, -20.0 },
-    };
-
-    /** The blob a session saved by the plug-in itself would carry: the shared code's processor
-        with the case's settings. */
-    juce::MemoryBlock makeInProcessState (const StateCase& test)
-    {
-        BrisvaneProcessor processor;
-
-        if (test.factoryRow >= 0)
-            processor.presetManager.applyFactoryPreset (test.factoryRow);
-
-        const std::pair<const char*, double> values[] = {
-            { "bypass", test.bypass }, { "input", test.input }, { "drive", test.drive }, { "output", test.output }
-        };
-
-        for (const auto& [id, value] : values)
-        {
-            auto* parameter = processor.apvts.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
-        }
-
-        juce::MemoryBlock state;
-        processor.getStateInformation (state);
-        return state;
+        ADD_FAILURE() << "the blob's XML does not parse: " << blob->xmlText;
+        return std::nullopt;
     }
 
-    juce::String expectedName (const StateCase& test)
+    EXPECT_EQ (xml->getTagName(), "PARAMS");
+
+    ParsedState parsed;
+
+    if (xml->hasAttribute ("presetName"))
+        parsed.presetName = xml->getStringAttribute ("presetName");
+
+    for (auto* child : xml->getChildIterator())
     {
-        return test.factoryRow >= 0 ? juce::String (PresetManager::factory()[(size_t) test.factoryRow].name) : juce::String ("Init (Bypass)");
+        parsed.childTags.add (child->getTagName());
+        parsed.values[child->getStringAttribute ("id")] = child->getDoubleAttribute ("value");
     }
 
-    void expectValues (const ParsedState& state, const StateCase& test)
-    {
-        EXPECT_EQ (state.values.size(), 4u);
-        EXPECT_EQ (state.values.count ("bypass"), 1u);
-        EXPECT_DOUBLE_EQ (state.values.at ("bypass"), test.bypass);
-        EXPECT_NEAR (state.values.at ("input"), test.input, 1.0e-6);
-        EXPECT_NEAR (state.values.at ("drive"), test.drive, 1.0e-6);
-        EXPECT_NEAR (state.values.at ("output"), test.output, 1.0e-6);
-    }
+    return parsed;
+}
 
-    class ModuleStateRoundTrip : public ::testing::TestWithParam<StateCase>
-    {
+struct StateCase
+{
+    const char* name;
+    int factoryRow; // applied in-process first, sets "presetName"
+    double bypass, input, drive, output;
+};
+
+void PrintTo (const StateCase& c, std::ostream* os) { *os << c.name; }
+
+const StateCase stateCases[] = {
+    { "ConsoleWarmBypassed", 3, 1.0, 4.0, 0.25, -3.0 },
+    { "FxDestroy", 46, 0.0, 22.0, 1.0, -14.0 },
+    { "HandTurnedExtremes", -1, 0.0, 24.0, 0.001, -20.0 },
+};
+
+/** The blob a session saved by the plug-in itself would carry: the shared code's processor
+    with the case's settings. */
+juce::MemoryBlock makeInProcessState (const StateCase& test)
+{
+    BrisvaneProcessor processor;
+
+    if (test.factoryRow >= 0)
+        processor.presetManager.applyFactoryPreset (test.factoryRow);
+
+    const std::pair<const char*, double> values[] = {
+        { "bypass", test.bypass },
+        { "input", test.input },
+        { "drive", test.drive },
+        { "output", test.output }
     };
+
+    for (const auto& [id, value] : values)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
+    }
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
+juce::String expectedName (const StateCase& test)
+{
+    return test.factoryRow >= 0 ? juce::String (PresetManager::factory()[(size_t) test.factoryRow].name) : juce::String ("Init (Bypass)");
+}
+
+void expectValues (const ParsedState& state, const StateCase& test)
+{
+    EXPECT_EQ (state.values.size(), 4u);
+    EXPECT_EQ (state.values.count ("bypass"), 1u);
+    EXPECT_DOUBLE_EQ (state.values.at ("bypass"), test.bypass);
+    EXPECT_NEAR (state.values.at ("input"), test.input, 1.0e-6);
+    EXPECT_NEAR (state.values.at ("drive"), test.drive, 1.0e-6);
+    EXPECT_NEAR (state.values.at ("output"), test.output, 1.0e-6);
+}
+
+class ModuleStateRoundTrip : public ::testing::TestWithParam<StateCase>
+{
+};
 } // namespace
 
 //==============================================================================
@@ -209,7 +211,8 @@ TEST_P (ModuleStateRoundTrip, HostedSaveAndRestoreSetsTheHostVisibleParameters)
     expectValues (*parsed, test);
 }
 
-INSTANTIATE_TEST_SUITE_P (Settings, ModuleStateRoundTrip, ::testing::ValuesIn (stateCases), [] (const auto& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (Settings, ModuleStateRoundTrip, ::testing::ValuesIn (stateCases), [] (const auto& testCase)
+                          { return std::string (testCase.param.name); });
 
 TEST (ModuleState, IgnoresABlobThatIsNotItsOwn)
 {

@@ -6,141 +6,141 @@
 
 namespace BrisvaneHost
 {
-    Args::Args (const juce::String& commandName, const juce::StringArray& arguments, std::initializer_list<OptionSpec> options)
-        : command (commandName)
+Args::Args (const juce::String& commandName, const juce::StringArray& arguments, std::initializer_list<OptionSpec> options)
+    : command (commandName)
+{
+    auto findSpec = [&options] (const juce::String& name) -> const OptionSpec*
     {
-        auto findSpec = [&options] (const juce::String& name) -> const OptionSpec*
+        for (const auto& spec : options)
+            if (name == spec.name)
+                return &spec;
+
+        return nullptr;
+    };
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (! argument.startsWith ("--") || argument == "--")
         {
-            for (const auto& spec : options)
-                if (name == spec.name)
-                    return &spec;
-
-            return nullptr;
-        };
-
-        for (int i = 0; i < arguments.size(); ++i)
-        {
-            const auto& argument = arguments[i];
-
-            if (! argument.startsWith ("--") || argument == "--")
-            {
-                positional.add (argument);
-                continue;
-            }
-
-            auto name = argument.substring (2);
-            std::optional<juce::String> inlineValue;
-
-            if (name.containsChar ('='))
-            {
-                inlineValue = name.fromFirstOccurrenceOf ("=", false, false);
-                name = name.upToFirstOccurrenceOf ("=", false, false);
-            }
-
-            const auto* spec = findSpec (name);
-
-            if (spec == nullptr)
-                failUsage ("unknown option --" + name + " for '" + command + "' (see brisvane-host help)");
-
-            juce::String value;
-
-            if (spec->takesValue)
-            {
-                if (inlineValue.has_value())
-                    value = *inlineValue;
-                else if (i + 1 < arguments.size())
-                    value = arguments[++i];
-                else
-                    failUsage ("option --" + name + " needs a value");
-            }
-            else if (inlineValue.has_value())
-            {
-                failUsage ("option --" + name + " takes no value");
-            }
-
-            auto& list = values[name];
-
-            if (! spec->repeatable && ! list.isEmpty())
-                failUsage ("option --" + name + " is given more than once");
-
-            list.add (value);
+            positional.add (argument);
+            continue;
         }
+
+        auto name = argument.substring (2);
+        std::optional<juce::String> inlineValue;
+
+        if (name.containsChar ('='))
+        {
+            inlineValue = name.fromFirstOccurrenceOf ("=", false, false);
+            name = name.upToFirstOccurrenceOf ("=", false, false);
+        }
+
+        const auto* spec = findSpec (name);
+
+        if (spec == nullptr)
+            failUsage ("unknown option --" + name + " for '" + command + "' (see brisvane-host help)");
+
+        juce::String value;
+
+        if (spec->takesValue)
+        {
+            if (inlineValue.has_value())
+                value = *inlineValue;
+            else if (i + 1 < arguments.size())
+                value = arguments[++i];
+            else
+                failUsage ("option --" + name + " needs a value");
+        }
+        else if (inlineValue.has_value())
+        {
+            failUsage ("option --" + name + " takes no value");
+        }
+
+        auto& list = values[name];
+
+        if (! spec->repeatable && ! list.isEmpty())
+            failUsage ("option --" + name + " is given more than once");
+
+        list.add (value);
     }
+}
 
-    bool Args::has (const juce::String& name) const
-    {
-        return values.find (name) != values.end();
-    }
+bool Args::has (const juce::String& name) const
+{
+    return values.find (name) != values.end();
+}
 
-    std::optional<juce::String> Args::get (const juce::String& name) const
-    {
-        const auto it = values.find (name);
+std::optional<juce::String> Args::get (const juce::String& name) const
+{
+    const auto it = values.find (name);
 
-        if (it == values.end() || it->second.isEmpty())
-            return std::nullopt;
+    if (it == values.end() || it->second.isEmpty())
+        return std::nullopt;
 
-        return it->second[it->second.size() - 1];
-    }
+    return it->second[it->second.size() - 1];
+}
 
-    juce::StringArray Args::getAll (const juce::String& name) const
-    {
-        const auto it = values.find (name);
-        return it != values.end() ? it->second : juce::StringArray();
-    }
+juce::StringArray Args::getAll (const juce::String& name) const
+{
+    const auto it = values.find (name);
+    return it != values.end() ? it->second : juce::StringArray();
+}
 
-    void Args::expectPositional (int n, const juce::String& what) const
-    {
-        if (positional.size() < n)
-            failUsage ("'" + command + "' needs " + what + " (see brisvane-host help)");
+void Args::expectPositional (int n, const juce::String& what) const
+{
+    if (positional.size() < n)
+        failUsage ("'" + command + "' needs " + what + " (see brisvane-host help)");
 
-        if (positional.size() > n)
-            failUsage ("'" + command + "' got an unexpected argument: " + positional[n].quoted());
-    }
+    if (positional.size() > n)
+        failUsage ("'" + command + "' got an unexpected argument: " + positional[n].quoted());
+}
 
-    //==============================================================================
-    std::optional<double> parseNumber (const juce::String& text)
-    {
-        const auto trimmed = text.trim();
+//==============================================================================
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
 
-        if (trimmed.isEmpty())
-            return std::nullopt;
+    if (trimmed.isEmpty())
+        return std::nullopt;
 
-        const auto utf8 = trimmed.toStdString();
-        char* end = nullptr;
-        errno = 0;
-        const double value = std::strtod (utf8.c_str(), &end);
+    const auto utf8 = trimmed.toStdString();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod (utf8.c_str(), &end);
 
-        if (end == utf8.c_str() || *end != '\0' || errno == ERANGE || ! std::isfinite (value))
-            return std::nullopt;
+    if (end == utf8.c_str() || *end != '\0' || errno == ERANGE || ! std::isfinite (value))
+        return std::nullopt;
 
-        return value;
-    }
+    return value;
+}
 
-    int parseIntOption (const juce::String& option, const juce::String& text, int minimum, int maximum)
-    {
-        const auto value = parseNumber (text);
+int parseIntOption (const juce::String& option, const juce::String& text, int minimum, int maximum)
+{
+    const auto value = parseNumber (text);
 
-        if (! value.has_value() || *value != std::floor (*value))
-            failUsage ("--" + option + " needs a whole number, not " + text.quoted());
+    if (! value.has_value() || *value != std::floor (*value))
+        failUsage ("--" + option + " needs a whole number, not " + text.quoted());
 
-        if (*value < minimum || *value > maximum)
-            failUsage ("--" + option + " " + text + " is out of range (" + juce::String (minimum) + " to "
-                       + juce::String (maximum) + ")");
+    if (*value < minimum || *value > maximum)
+        failUsage ("--" + option + " " + text + " is out of range (" + juce::String (minimum) + " to "
+                   + juce::String (maximum) + ")");
 
-        return (int) *value;
-    }
+    return (int) *value;
+}
 
-    double parseNumberOption (const juce::String& option, const juce::String& text, double minimum, double maximum)
-    {
-        const auto value = parseNumber (text);
+double parseNumberOption (const juce::String& option, const juce::String& text, double minimum, double maximum)
+{
+    const auto value = parseNumber (text);
 
-        if (! value.has_value())
-            failUsage ("--" + option + " needs a number, not " + text.quoted());
+    if (! value.has_value())
+        failUsage ("--" + option + " needs a number, not " + text.quoted());
 
-        if (*value < minimum || *value > maximum)
-            failUsage ("--" + option + " " + text + " is out of range (" + juce::String (minimum) + " to "
-                       + juce::String (maximum) + ")");
+    if (*value < minimum || *value > maximum)
+        failUsage ("--" + option + " " + text + " is out of range (" + juce::String (minimum) + " to "
+                   + juce::String (maximum) + ")");
 
-        return *value;
-    }
+    return *value;
+}
 } // namespace BrisvaneHost

@@ -13,47 +13,47 @@
 
 namespace BrisvaneHost
 {
-    /** One option a subcommand accepts. */
-    struct OptionSpec
-    {
-        const char* name;       // without the leading "--"
-        bool takesValue;
-        bool repeatable = false;
-    };
+/** One option a subcommand accepts. */
+struct OptionSpec
+{
+    const char* name; // without the leading "--"
+    bool takesValue;
+    bool repeatable = false;
+};
 
-    class Args
-    {
-    public:
-        /** Splits the arguments after the subcommand's name. Throws a usage HostError for an
-            unknown option, a missing value or a non-repeatable option given twice. */
-        Args (const juce::String& command, const juce::StringArray& arguments, std::initializer_list<OptionSpec> options);
+class Args
+{
+public:
+    /** Splits the arguments after the subcommand's name. Throws a usage HostError for an
+        unknown option, a missing value or a non-repeatable option given twice. */
+    Args (const juce::String& command, const juce::StringArray& arguments, std::initializer_list<OptionSpec> options);
 
-        const juce::StringArray& getPositional() const noexcept { return positional; }
+    const juce::StringArray& getPositional() const noexcept { return positional; }
 
-        bool has (const juce::String& name) const;
+    bool has (const juce::String& name) const;
 
-        /** The value of a single-valued option, or nothing when it was not given. */
-        std::optional<juce::String> get (const juce::String& name) const;
+    /** The value of a single-valued option, or nothing when it was not given. */
+    std::optional<juce::String> get (const juce::String& name) const;
 
-        /** Every value of a repeatable option, in command-line order. */
-        juce::StringArray getAll (const juce::String& name) const;
+    /** Every value of a repeatable option, in command-line order. */
+    juce::StringArray getAll (const juce::String& name) const;
 
-        /** Throws unless there are exactly n positional arguments; what names them for the message. */
-        void expectPositional (int n, const juce::String& what) const;
+    /** Throws unless there are exactly n positional arguments; what names them for the message. */
+    void expectPositional (int n, const juce::String& what) const;
 
-    private:
-        juce::String command;
-        juce::StringArray positional;
-        std::map<juce::String, juce::StringArray> values;
-    };
+private:
+    juce::String command;
+    juce::StringArray positional;
+    std::map<juce::String, juce::StringArray> values;
+};
 
-    /** The whole text as a finite decimal number, surrounding white space allowed; "6", "-5.5",
-        "1e-3". Anything else (empty, "6dB", "nan", "inf") gives nothing. */
-    std::optional<double> parseNumber (const juce::String& text);
+/** The whole text as a finite decimal number, surrounding white space allowed; "6", "-5.5",
+    "1e-3". Anything else (empty, "6dB", "nan", "inf") gives nothing. */
+std::optional<double> parseNumber (const juce::String& text);
 
-    /** A whole number in [minimum, maximum], or a usage HostError naming the option. */
-    int parseIntOption (const juce::String& option, const juce::String& text, int minimum, int maximum);
+/** A whole number in [minimum, maximum], or a usage HostError naming the option. */
+int parseIntOption (const juce::String& option, const juce::String& text, int minimum, int maximum);
 
-    /** A finite number in [minimum, maximum], or a usage HostError naming the option. */
-    double parseNumberOption (const juce::String& option, const juce::String& text, double minimum, double maximum);
+/** A finite number in [minimum, maximum], or a usage HostError naming the option. */
+double parseNumberOption (const juce::String& option, const juce::String& text, double minimum, double maximum);
 } // namespace BrisvaneHost

@@ -2,126 +2,129 @@
 
 namespace BrisvaneHost
 {
-    namespace
+namespace
+{
+    class WavSource final : public SignalSource
     {
-        class WavSource final : public SignalSource
+    public:
+        WavSource (std::unique_ptr<juce::AudioFormatReader> r, const juce::File& file)
+            : reader (std::move (r))
         {
-        public:
-            WavSource (std::unique_ptr<juce::AudioFormatReader> r, const juce::File& file) : reader (std::move (r))
-            {
-                numChannels = (int) reader->numChannels;
-                sampleRate = reader->sampleRate;
-                lengthInFrames = reader->lengthInSamples;
-                description = file.getFullPathName() + " (" + juce::String ((int) reader->bitsPerSample) + "-bit"
-                              + (reader->usesFloatingPointData ? " float" : "") + " WAV)";
-            }
+            numChannels = (int) reader->numChannels;
+            sampleRate = reader->sampleRate;
+            lengthInFrames = reader->lengthInSamples;
+            description = file.getFullPathName() + " (" + juce::String ((int) reader->bitsPerSample) + "-bit"
+                          + (reader->usesFloatingPointData ? " float" : "") + " WAV)";
+        }
 
-            void read (juce::AudioBuffer<float>& buffer, int numFrames, juce::int64 start) override
-            {
-                // A short or damaged file reads as silence past what is there.
-                if (! reader->read (&buffer, 0, numFrames, start, true, numChannels > 1))
-                    buffer.clear (0, numFrames);
-            }
-
-        private:
-            std::unique_ptr<juce::AudioFormatReader> reader;
-        };
-
-        class DemoSource final : public SignalSource
+        void read (juce::AudioBuffer<float>& buffer, int numFrames, juce::int64 start) override
         {
-        public:
-            DemoSource (double rate, double seconds) : demo (rate)
-            {
-                numChannels = 2;
-                sampleRate = rate;
-                lengthInFrames = (juce::int64) std::llround (seconds * rate);
-                description = "demo signal (bass, chords, hi-hat)";
-            }
+            // A short or damaged file reads as silence past what is there.
+            if (! reader->read (&buffer, 0, numFrames, start, true, numChannels > 1))
+                buffer.clear (0, numFrames);
+        }
 
-            void read (juce::AudioBuffer<float>& buffer, int numFrames, juce::int64 start) override
-            {
-                demo.render (buffer, numFrames, start);
-            }
+    private:
+        std::unique_ptr<juce::AudioFormatReader> reader;
+    };
 
-        private:
-            DemoSignal demo;
-        };
-    } // namespace
-
-    std::unique_ptr<SignalSource> openWavSource (const juce::File& file)
+    class DemoSource final : public SignalSource
     {
-        const auto path = file.getFullPathName();
+    public:
+        DemoSource (double rate, double seconds)
+            : demo (rate)
+        {
+            numChannels = 2;
+            sampleRate = rate;
+            lengthInFrames = (juce::int64) std::llround (seconds * rate);
+            description = "demo signal (bass, chords, hi-hat)";
+        }
 
-        if (! file.exists())
-            failRuntime ("--in: no such file: " + path);
+        void read (juce::AudioBuffer<float>& buffer, int numFrames, juce::int64 start) override
+        {
+            demo.render (buffer, numFrames, start);
+        }
 
-        if (file.isDirectory())
-            failRuntime ("--in: " + path + " is a folder, not a WAV file");
+    private:
+        DemoSignal demo;
+    };
+} // namespace
 
-        auto stream = std::make_unique<juce::FileInputStream> (file);
+std::unique_ptr<SignalSource> openWavSource (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
 
-        if (! stream->openedOk())
-            failRuntime ("--in: cannot read " + path + " (" + stream->getStatus().getErrorMessage() + ")");
+    if (! file.exists())
+        failRuntime ("--in: no such file: " + path);
 
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
+    if (file.isDirectory())
+        failRuntime ("--in: " + path + " is a folder, not a WAV file");
 
-        if (reader == nullptr)
-            failRuntime ("--in: " + path + " is not a WAV file this host can read (PCM 8/16/24/32-bit or 32-bit float)");
+    auto stream = std::make_unique<juce::FileInputStream> (file);
 
-        if (reader->numChannels != 1 && reader->numChannels != 2)
-            failRuntime ("--in: " + path + " has " + juce::String ((int) reader->numChannels)
-                         + " channels; the plug-in takes mono or stereo");
+    if (! stream->openedOk())
+        failRuntime ("--in: cannot read " + path + " (" + stream->getStatus().getErrorMessage() + ")");
 
-        if (! (reader->sampleRate >= 1000.0 && reader->sampleRate <= 768000.0))
-            failRuntime ("--in: " + path + " has an unusable sample rate (" + juce::String (reader->sampleRate) + " Hz)");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
 
-        return std::make_unique<WavSource> (std::move (reader), file);
-    }
+    if (reader == nullptr)
+        failRuntime ("--in: " + path + " is not a WAV file this host can read (PCM 8/16/24/32-bit or 32-bit float)");
 
-    std::unique_ptr<SignalSource> makeDemoSource (double sampleRate, double seconds)
-    {
-        return std::make_unique<DemoSource> (sampleRate, seconds);
-    }
+    if (reader->numChannels != 1 && reader->numChannels != 2)
+        failRuntime ("--in: " + path + " has " + juce::String ((int) reader->numChannels)
+                     + " channels; the plug-in takes mono or stereo");
 
-    //==============================================================================
-    WavOutput::WavOutput (const juce::File& targetFile, double sampleRate, int numChannels) : target (targetFile)
-    {
-        const auto path = target.getFullPathName();
+    if (! (reader->sampleRate >= 1000.0 && reader->sampleRate <= 768000.0))
+        failRuntime ("--in: " + path + " has an unusable sample rate (" + juce::String (reader->sampleRate) + " Hz)");
 
-        if (target.isDirectory())
-            failRuntime ("--out: " + path + " is a folder");
+    return std::make_unique<WavSource> (std::move (reader), file);
+}
 
-        if (! target.getParentDirectory().createDirectory())
-            failRuntime ("--out: cannot create the folder " + target.getParentDirectory().getFullPathName());
+std::unique_ptr<SignalSource> makeDemoSource (double sampleRate, double seconds)
+{
+    return std::make_unique<DemoSource> (sampleRate, seconds);
+}
 
-        temporary = std::make_unique<juce::TemporaryFile> (target);
-        auto stream = std::make_unique<juce::FileOutputStream> (temporary->getFile());
+//==============================================================================
+WavOutput::WavOutput (const juce::File& targetFile, double sampleRate, int numChannels)
+    : target (targetFile)
+{
+    const auto path = target.getFullPathName();
 
-        if (! stream->openedOk())
-            failRuntime ("--out: cannot write beside " + path + " (" + stream->getStatus().getErrorMessage() + ")");
+    if (target.isDirectory())
+        failRuntime ("--out: " + path + " is a folder");
 
-        juce::WavAudioFormat wav;
-        writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitsPerSample, {}, 0));
+    if (! target.getParentDirectory().createDirectory())
+        failRuntime ("--out: cannot create the folder " + target.getParentDirectory().getFullPathName());
 
-        if (writer == nullptr)
-            failRuntime ("--out: cannot make a " + juce::String (numChannels) + "-channel WAV writer");
+    temporary = std::make_unique<juce::TemporaryFile> (target);
+    auto stream = std::make_unique<juce::FileOutputStream> (temporary->getFile());
 
-        stream.release(); // the writer owns it now
-    }
+    if (! stream->openedOk())
+        failRuntime ("--out: cannot write beside " + path + " (" + stream->getStatus().getErrorMessage() + ")");
 
-    WavOutput::~WavOutput() = default; // an unfinished temporary file is deleted with it
+    juce::WavAudioFormat wav;
+    writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitsPerSample, {}, 0));
 
-    bool WavOutput::write (const juce::AudioBuffer<float>& buffer, int numFrames)
-    {
-        return writer->writeFromAudioSampleBuffer (buffer, 0, numFrames);
-    }
+    if (writer == nullptr)
+        failRuntime ("--out: cannot make a " + juce::String (numChannels) + "-channel WAV writer");
 
-    void WavOutput::finish()
-    {
-        writer.reset(); // writes the final header and closes the stream
+    stream.release(); // the writer owns it now
+}
 
-        if (! temporary->overwriteTargetFileWithTemporary())
-            failRuntime ("--out: cannot move the finished file to " + target.getFullPathName());
-    }
+WavOutput::~WavOutput() = default; // an unfinished temporary file is deleted with it
+
+bool WavOutput::write (const juce::AudioBuffer<float>& buffer, int numFrames)
+{
+    return writer->writeFromAudioSampleBuffer (buffer, 0, numFrames);
+}
+
+void WavOutput::finish()
+{
+    writer.reset(); // writes the final header and closes the stream
+
+    if (! temporary->overwriteTargetFileWithTemporary())
+        failRuntime ("--out: cannot move the finished file to " + target.getFullPathName());
+}
 } // namespace BrisvaneHost

@@ -9,19 +9,19 @@
 
 namespace BrisvaneHost
 {
-    struct Command
-    {
-        const char* name;
-        const char* usage;   // the synopsis after "brisvane-host "
-        const char* summary; // one line for the help text
-        int (*run) (const juce::StringArray& arguments);
-    };
+struct Command
+{
+    const char* name;
+    const char* usage;   // the synopsis after "brisvane-host "
+    const char* summary; // one line for the help text
+    int (*run) (const juce::StringArray& arguments);
+};
 
-    /** Every subcommand, in the order the help lists them. */
-    const std::vector<Command>& getCommands();
+/** Every subcommand, in the order the help lists them. */
+const std::vector<Command>& getCommands();
 
-    int runInfo (const juce::StringArray& arguments);
-    int runRender (const juce::StringArray& arguments);
-    int runState (const juce::StringArray& arguments);
-    int runPresets (const juce::StringArray& arguments);
+int runInfo (const juce::StringArray& arguments);
+int runRender (const juce::StringArray& arguments);
+int runState (const juce::StringArray& arguments);
+int runPresets (const juce::StringArray& arguments);
 } // namespace BrisvaneHost

@@ -7,19 +7,22 @@
 
 namespace BrisvaneHost
 {
-    class DemoSignal
+class DemoSignal
+{
+public:
+    explicit DemoSignal (double sampleRate) noexcept
+        : rate (sampleRate)
     {
-    public:
-        explicit DemoSignal (double sampleRate) noexcept : rate (sampleRate) {}
+    }
 
-        /** Writes frames [startFrame, startFrame + numFrames) into the first one or two channels
-            of the buffer (mono takes the mid signal). */
-        void render (juce::AudioBuffer<float>& buffer, int numFrames, juce::int64 startFrame) const noexcept;
+    /** Writes frames [startFrame, startFrame + numFrames) into the first one or two channels
+        of the buffer (mono takes the mid signal). */
+    void render (juce::AudioBuffer<float>& buffer, int numFrames, juce::int64 startFrame) const noexcept;
 
-        /** One stereo frame at a time, for tests of the signal itself. */
-        void frame (juce::int64 index, float& left, float& right) const noexcept;
+    /** One stereo frame at a time, for tests of the signal itself. */
+    void frame (juce::int64 index, float& left, float& right) const noexcept;
 
-    private:
-        double rate;
-    };
+private:
+    double rate;
+};
 } // namespace BrisvaneHost

@@ -11,38 +11,38 @@
 
 namespace BrisvaneHost
 {
-    const std::vector<Command>& getCommands()
-    {
-        static const std::vector<Command> commands {
-            { "info", "info BUNDLE [--json]", "what a host sees: identity, buses, layouts, parameters", runInfo },
-            { "render",
-              "render BUNDLE [--in IN.wav] --out OUT.wav [--rate HZ] [--block N] [--seconds S]\n"
-              "              [--state-in FILE] [--preset NAME] [--preset-file FILE.tvpre] [--set NAME=VALUE]...\n"
-              "              [--state-out FILE]",
-              "process a WAV file (or the built-in demo) through the module",
-              runRender },
-            { "state",
-              "state BUNDLE --out FILE [--state-in FILE] [--preset NAME] [--preset-file FILE] [--set NAME=VALUE]...",
-              "save the module's state, after the same settings as render",
-              runState },
-            { "presets", "presets", "list the factory presets that --preset takes", runPresets },
-        };
+const std::vector<Command>& getCommands()
+{
+    static const std::vector<Command> commands{
+        { "info", "info BUNDLE [--json]", "what a host sees: identity, buses, layouts, parameters", runInfo },
+        { "render",
+          "render BUNDLE [--in IN.wav] --out OUT.wav [--rate HZ] [--block N] [--seconds S]\n"
+          "              [--state-in FILE] [--preset NAME] [--preset-file FILE.tvpre] [--set NAME=VALUE]...\n"
+          "              [--state-out FILE]",
+          "process a WAV file (or the built-in demo) through the module",
+          runRender },
+        { "state",
+          "state BUNDLE --out FILE [--state-in FILE] [--preset NAME] [--preset-file FILE] [--set NAME=VALUE]...",
+          "save the module's state, after the same settings as render",
+          runState },
+        { "presets", "presets", "list the factory presets that --preset takes", runPresets },
+    };
 
-        return commands;
-    }
+    return commands;
+}
 
-    static void printHelp (std::ostream& out)
-    {
-        out << "usage: brisvane-host COMMAND ...\n\n";
+static void printHelp (std::ostream& out)
+{
+    out << "usage: brisvane-host COMMAND ...\n\n";
 
-        for (const auto& command : getCommands())
-            out << "  " << command.summary << ":\n    brisvane-host " << command.usage << "\n\n";
+    for (const auto& command : getCommands())
+        out << "  " << command.summary << ":\n    brisvane-host " << command.usage << "\n\n";
 
-        out << "Settings apply in the order --state-in, --preset, --preset-file, --set. --set takes the\n"
-               "parameter's ID or name and a value in its own units (dB, 0..1, 0/1 or on/off).\n"
-               "Exit codes: 0 done, 1 a file or module that cannot be used, 2 a command line that cannot be\n"
-               "carried out (unknown option, parameter or preset; malformed or out-of-range value).\n";
-    }
+    out << "Settings apply in the order --state-in, --preset, --preset-file, --set. --set takes the\n"
+           "parameter's ID or name and a value in its own units (dB, 0..1, 0/1 or on/off).\n"
+           "Exit codes: 0 done, 1 a file or module that cannot be used, 2 a command line that cannot be\n"
+           "carried out (unknown option, parameter or preset; malformed or out-of-range value).\n";
+}
 } // namespace BrisvaneHost
 
 int main (int argc, char* argv[])

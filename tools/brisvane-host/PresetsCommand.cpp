@@ -8,21 +8,21 @@
 
 namespace BrisvaneHost
 {
-    int runPresets (const juce::StringArray& arguments)
+int runPresets (const juce::StringArray& arguments)
+{
+    const Args args ("presets", arguments, {});
+    args.expectPositional (0, "no arguments");
+
+    int row = 1;
+
+    for (const auto& preset : PresetManager::factory())
     {
-        const Args args ("presets", arguments, {});
-        args.expectPositional (0, "no arguments");
-
-        int row = 1;
-
-        for (const auto& preset : PresetManager::factory())
-        {
-            std::cout << juce::String (row++).paddedLeft (' ', 3) << "  " << juce::String (preset.name).paddedRight (' ', 22)
-                      << "input " << juce::String (preset.inputDb, 1).paddedLeft (' ', 5) << " dB   drive "
-                      << juce::String (preset.drive, 3) << "   output " << juce::String (preset.outputDb, 1).paddedLeft (' ', 5)
-                      << " dB\n";
-        }
-
-        return exitOk;
+        std::cout << juce::String (row++).paddedLeft (' ', 3) << "  " << juce::String (preset.name).paddedRight (' ', 22)
+                  << "input " << juce::String (preset.inputDb, 1).paddedLeft (' ', 5) << " dB   drive "
+                  << juce::String (preset.drive, 3) << "   output " << juce::String (preset.outputDb, 1).paddedLeft (' ', 5)
+                  << " dB\n";
     }
+
+    return exitOk;
+}
 } // namespace BrisvaneHost

@@ -11,49 +11,49 @@
 
 namespace BrisvaneHost
 {
-    /** One "--set NAME=VALUE", split and parsed; the name is resolved against the module later. */
-    struct ParameterAssignment
-    {
-        juce::String text; // as given, for messages
-        juce::String name;
-        double value = 0.0;
-        bool isSwitchWord = false; // "on", "off", "true"... only for a switch
-    };
+/** One "--set NAME=VALUE", split and parsed; the name is resolved against the module later. */
+struct ParameterAssignment
+{
+    juce::String text; // as given, for messages
+    juce::String name;
+    double value = 0.0;
+    bool isSwitchWord = false; // "on", "off", "true"... only for a switch
+};
 
-    /** One child of a user preset file that has both an "id" and a "value" attribute. */
-    struct PresetFileEntry
-    {
-        juce::String id;
-        juce::String valueText;
-    };
+/** One child of a user preset file that has both an "id" and a "value" attribute. */
+struct PresetFileEntry
+{
+    juce::String id;
+    juce::String valueText;
+};
 
-    struct Settings
-    {
-        std::optional<juce::File> stateIn;
-        std::optional<juce::String> factoryPreset; // the table's exact name
-        std::optional<juce::File> presetFile;
-        std::vector<ParameterAssignment> assignments;
+struct Settings
+{
+    std::optional<juce::File> stateIn;
+    std::optional<juce::String> factoryPreset; // the table's exact name
+    std::optional<juce::File> presetFile;
+    std::vector<ParameterAssignment> assignments;
 
-        /** Reads and checks what can be checked without the module: the --set syntax, the
-            factory preset's name, that the files exist. Throws a HostError. */
-        static Settings fromArgs (const Args&);
+    /** Reads and checks what can be checked without the module: the --set syntax, the
+        factory preset's name, that the files exist. Throws a HostError. */
+    static Settings fromArgs (const Args&);
 
-        /** Applies everything in order and says what it did on out; skipped preset-file entries
-            are reported on stderr. Throws a HostError for a name or value the module refuses. */
-        void applyTo (HostedPlugin&, std::ostream& out) const;
-    };
+    /** Applies everything in order and says what it did on out; skipped preset-file entries
+        are reported on stderr. Throws a HostError for a name or value the module refuses. */
+    void applyTo (HostedPlugin&, std::ostream& out) const;
+};
 
-    /** "input=6", "drive = 0.35", "bypass=on". Throws a usage HostError for anything else. */
-    ParameterAssignment parseAssignment (const juce::String& text);
+/** "input=6", "drive = 0.35", "bypass=on". Throws a usage HostError for anything else. */
+ParameterAssignment parseAssignment (const juce::String& text);
 
-    /** The entries of a user preset file (XML, root "PARAMS" in any letter case), in document
-        order. Throws a HostError for a missing file, text that is not XML or another root. */
-    std::vector<PresetFileEntry> readPresetFile (const juce::File&);
+/** The entries of a user preset file (XML, root "PARAMS" in any letter case), in document
+    order. Throws a HostError for a missing file, text that is not XML or another root. */
+std::vector<PresetFileEntry> readPresetFile (const juce::File&);
 
-    /** The name of the factory row that name picks: the exact name, else the only one that
-        matches ignoring letter case. Nothing when there is none. */
-    std::optional<juce::String> findFactoryPreset (const juce::String& name);
+/** The name of the factory row that name picks: the exact name, else the only one that
+    matches ignoring letter case. Nothing when there is none. */
+std::optional<juce::String> findFactoryPreset (const juce::String& name);
 
-    /** A path as given on the command line, relative to the working folder. */
-    juce::File resolvePath (const juce::String& path);
+/** A path as given on the command line, relative to the working folder. */
+juce::File resolvePath (const juce::String& path);
 } // namespace BrisvaneHost

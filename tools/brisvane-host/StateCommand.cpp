@@ -8,32 +8,32 @@
 
 namespace BrisvaneHost
 {
-    int runState (const juce::StringArray& arguments)
-    {
-        const Args args ("state",
-                         arguments,
-                         { { "out", true }, { "preset", true }, { "preset-file", true }, { "set", true, true }, { "state-in", true } });
+int runState (const juce::StringArray& arguments)
+{
+    const Args args ("state",
+                     arguments,
+                     { { "out", true }, { "preset", true }, { "preset-file", true }, { "set", true, true }, { "state-in", true } });
 
-        args.expectPositional (1, "a bundle: brisvane-host state BUNDLE --out FILE");
+    args.expectPositional (1, "a bundle: brisvane-host state BUNDLE --out FILE");
 
-        const auto outText = args.get ("out");
+    const auto outText = args.get ("out");
 
-        if (! outText.has_value() || outText->isEmpty())
-            failUsage ("state needs --out FILE");
+    if (! outText.has_value() || outText->isEmpty())
+        failUsage ("state needs --out FILE");
 
-        const auto outFile = resolvePath (*outText);
-        const auto settings = Settings::fromArgs (args);
+    const auto outFile = resolvePath (*outText);
+    const auto settings = Settings::fromArgs (args);
 
-        HostedPlugin plugin (resolvePath (args.getPositional()[0]));
-        settings.applyTo (plugin, std::cout);
+    HostedPlugin plugin (resolvePath (args.getPositional()[0]));
+    settings.applyTo (plugin, std::cout);
 
-        const auto state = plugin.getState();
+    const auto state = plugin.getState();
 
-        if (! outFile.getParentDirectory().createDirectory() || ! outFile.replaceWithData (state.getData(), state.getSize()))
-            failRuntime ("--out: cannot write " + outFile.getFullPathName());
+    if (! outFile.getParentDirectory().createDirectory() || ! outFile.replaceWithData (state.getData(), state.getSize()))
+        failRuntime ("--out: cannot write " + outFile.getFullPathName());
 
-        std::cout << "settings   " << plugin.describeSettings() << "\n"
-                  << "state      saved to " << outFile.getFullPathName() << " (" << (juce::int64) state.getSize() << " bytes)\n";
-        return exitOk;
-    }
+    std::cout << "settings   " << plugin.describeSettings() << "\n"
+              << "state      saved to " << outFile.getFullPathName() << " (" << (juce::int64) state.getSize() << " bytes)\n";
+    return exitOk;
+}
 } // namespace BrisvaneHost

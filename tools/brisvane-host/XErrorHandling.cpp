@@ -9,56 +9,56 @@
 
 namespace BrisvaneHost
 {
-    namespace
+namespace
+{
+    std::atomic<int> errorCount{ 0 };
+
+    int handleXError (Display*, XErrorEvent* event)
     {
-        std::atomic<int> errorCount { 0 };
+        ++errorCount;
 
-        int handleXError (Display*, XErrorEvent* event)
+        if (event == nullptr)
+            return 0;
+
+        switch (event->error_code)
         {
-            ++errorCount;
-
-            if (event == nullptr)
+            // A window, pixmap or property of a window that is already gone, or a request
+            // that raced its destruction: nothing to do about it.
+            case BadWindow:
+            case BadDrawable:
+            case BadMatch:
+            case BadAtom:
+            case BadPixmap:
                 return 0;
 
-            switch (event->error_code)
-            {
-                // A window, pixmap or property of a window that is already gone, or a request
-                // that raced its destruction: nothing to do about it.
-                case BadWindow:
-                case BadDrawable:
-                case BadMatch:
-                case BadAtom:
-                case BadPixmap:
-                    return 0;
-
-                default:
-                    std::fprintf (stderr,
-                                  "brisvane-host: ignored X error %d (request %d.%d)\n",
-                                  (int) event->error_code,
-                                  (int) event->request_code,
-                                  (int) event->minor_code);
-                    return 0;
-            }
+            default:
+                std::fprintf (stderr,
+                              "brisvane-host: ignored X error %d (request %d.%d)\n",
+                              (int) event->error_code,
+                              (int) event->request_code,
+                              (int) event->minor_code);
+                return 0;
         }
-    } // namespace
-
-    void installXErrorHandler() noexcept
-    {
-        // JUCE opens libX11 at run time under this name; dlopen gives the same library, so the
-        // handler installed here is the process's handler. The library stays loaded.
-        void* library = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-
-        if (library == nullptr)
-            return;
-
-        using SetErrorHandler = XErrorHandler (*) (XErrorHandler);
-
-        if (auto setHandler = reinterpret_cast<SetErrorHandler> (::dlsym (library, "XSetErrorHandler")))
-            setHandler (handleXError);
     }
+} // namespace
 
-    int getIgnoredXErrorCount() noexcept
-    {
-        return errorCount.load();
-    }
+void installXErrorHandler() noexcept
+{
+    // JUCE opens libX11 at run time under this name; dlopen gives the same library, so the
+    // handler installed here is the process's handler. The library stays loaded.
+    void* library = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+
+    if (library == nullptr)
+        return;
+
+    using SetErrorHandler = XErrorHandler (*) (XErrorHandler);
+
+    if (auto setHandler = reinterpret_cast<SetErrorHandler> (::dlsym (library, "XSetErrorHandler")))
+        setHandler (handleXError);
+}
+
+int getIgnoredXErrorCount() noexcept
+{
+    return errorCount.load();
+}
 } // namespace BrisvaneHost

@@ -5,11 +5,11 @@
 
 namespace BrisvaneHost
 {
-    /** Installs an Xlib error handler that ignores the errors a vanished window or drawable
-        causes and reports the others on stderr without exiting. Does nothing when libX11 is
-        not present. Safe to call more than once. */
-    void installXErrorHandler() noexcept;
+/** Installs an Xlib error handler that ignores the errors a vanished window or drawable
+    causes and reports the others on stderr without exiting. Does nothing when libX11 is
+    not present. Safe to call more than once. */
+void installXErrorHandler() noexcept;
 
-    /** How many X errors the handler has seen (and ignored) so far. */
-    int getIgnoredXErrorCount() noexcept;
+/** How many X errors the handler has seen (and ignored) so far. */
+int getIgnoredXErrorCount() noexcept;
 } // namespace BrisvaneHost
