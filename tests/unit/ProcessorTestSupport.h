@@ -4,9 +4,11 @@
 
 #include "PluginProcessor.h"
 #include "ReferenceChain.h"
+#include "SaturationStages.h"
 
 #include <cfloat>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace ProcessorTest
@@ -66,6 +68,84 @@ inline float peakOf (const float* data, int numSamples)
         peak = std::max (peak, std::abs (data[i]));
 
     return peak;
+}
+
+//==============================================================================
+/** Everything of the signal path's state that a test can read: both channels' filters, the DC
+    coefficient and the three ramps. Compared bit for bit. */
+struct EngineSnapshot
+{
+    struct Ramp
+    {
+        float current, target;
+        int remaining, length;
+
+        bool operator== (const Ramp& o) const
+        {
+            return sameBits (current, o.current) && sameBits (target, o.target) && remaining == o.remaining && length == o.length;
+        }
+    };
+
+    ToneChannel tone[2];
+    double dcCoefficient;
+    Ramp ramps[3];
+
+    static Ramp rampOf (const LinearSmoother& s)
+    {
+        return { s.getCurrentValue(), s.getTargetValue(), s.getRemainingSteps(), s.getRampLength() };
+    }
+
+    explicit EngineSnapshot (const BrisvaneProcessor& p)
+        : tone{ p.getToneChannel (0), p.getToneChannel (1) }
+        , dcCoefficient (p.getDcCoefficient())
+        , ramps{ rampOf (p.getInputSmoother()), rampOf (p.getDriveSmoother()), rampOf (p.getOutputGainSmoother()) }
+    {
+    }
+
+    static bool sameChannel (const ToneChannel& a, const ToneChannel& b)
+    {
+        static_assert (sizeof (ToneChannel) == 37 * sizeof (double), "ToneChannel is expected to be plain doubles");
+        return std::memcmp (&a, &b, sizeof (ToneChannel)) == 0;
+    }
+
+    bool operator== (const EngineSnapshot& o) const
+    {
+        return sameChannel (tone[0], o.tone[0]) && sameChannel (tone[1], o.tone[1]) && dcCoefficient == o.dcCoefficient
+               && ramps[0] == o.ramps[0] && ramps[1] == o.ramps[1] && ramps[2] == o.ramps[2];
+    }
+
+    bool operator!= (const EngineSnapshot& o) const { return ! (*this == o); }
+};
+
+/** True when every memory of the channel's filters is zero. */
+inline bool memoriesAreEmpty (const ToneChannel& c)
+{
+    for (const auto* b : { &c.highPass, &c.preLowShelf, &c.preHighShelf, &c.postLowShelf, &c.postHighShelf })
+        if (b->z1 != 0.0 || b->z2 != 0.0)
+            return false;
+
+    return c.dcBlocker.x1 == 0.0 && c.dcBlocker.y1 == 0.0;
+}
+
+/** A prepared processor with bypass off, whose ramps prepareToPlay has snapped to the settings. */
+inline std::unique_ptr<BrisvaneProcessor> preparedProcessor (double sampleRate, const Settings& settings = {})
+{
+    auto p = std::make_unique<BrisvaneProcessor>();
+    apply (*p, settings);
+    p->prepareToPlay (sampleRate, 512);
+    return p;
+}
+
+/** A buffer with the same sine on every channel. */
+inline juce::AudioBuffer<float> sineBuffer (int numSamples, double frequency, double sampleRate, float amplitude, int numChannels = 2)
+{
+    juce::AudioBuffer<float> b (numChannels, numSamples);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            b.setSample (ch, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate));
+
+    return b;
 }
 
 //==============================================================================
