@@ -1,9 +1,11 @@
 // The audio engine's cost per stereo frame: processBlock, the plain reference engine, and the
-// floor (the least work the chain has to do), each block timed next to a floor block in the same
-// loop, so the ratio to the floor holds on a noisy machine.
+// floor (the least work the chain has to do). Each block of the engine is timed next to the
+// floors on the same audio in the same loop, so the ratios hold on a noisy machine.
 //
-// Counters: ns_per_frame (one stereo frame), pct_core_48k (share of one core at 48 kHz stereo),
-// floor_ns_per_frame and ratio_to_floor (the matching floor, timed alongside).
+// Counters: ns_per_frame (one stereo frame), pct_core_48k (share of one core for 48 kHz
+// stereo), floor_ns_per_frame and ratio_to_floor (the plain floor: one sample at a time),
+// split_floor_ns_per_frame and ratio_to_split_floor (the same work with the tanh calls in a
+// loop of their own). Moving parameters use the floors with the gain law's pow and sqrt.
 #include "PluginProcessor.h"
 #include "ReferenceChain.h"
 #include "SaturationStages.h"
@@ -91,7 +93,12 @@ void setParameter (BrisvaneProcessor& processor, const char* id, float plainValu
 //==============================================================================
 /** The floor: per stereo frame, the serial recursions of both channels' five biquads and DC
     blocker, one tanhf per channel sample, and (for moving parameters) the one powf and one
-    sqrtf of the gain law. Written plainly: nothing else of the chain, no tricks. */
+    sqrtf of the gain law. Nothing else of the chain, no tricks.
+
+    It comes in two orders. In the plain one every sample goes through the whole chain before
+    the next, so each tanh call sits between the filter recursions. In the split one a chunk of
+    64 frames goes through the pre-emphasis of both channels, then the tanh calls, then the
+    de-emphasis: the same work, but the calls no longer hold the recursions up. */
 struct FloorSection
 {
     double b0, b1, b2, a1, a2, z1 = 0.0, z2 = 0.0;
@@ -122,13 +129,18 @@ struct FloorChannel
     {
     }
 
-    float run (float x, float g, float pre, float d, float scale, double r, bool limit) noexcept
+    float emphasise (float x, float g, float pre, bool limit) noexcept
     {
-        if (limit)
-            x = Saturation::limitInput (x);
+        return s2.run (s1.run (s0.run (g * (limit ? Saturation::limitInput (x) : x) * pre)));
+    }
 
-        const float s = s2.run (s1.run (s0.run (g * x * pre)));
-        const float m = std::fma (s, 1.0f - d, (std::tanh (s + 0.15f) - 0.148885f) * d);
+    static float saturateAndMix (float s, float d) noexcept
+    {
+        return std::fma (s, 1.0f - d, (std::tanh (s + 0.15f) - 0.148885f) * d);
+    }
+
+    float deEmphasise (float m, double r, float scale) noexcept
+    {
         const double u = s4.run (s3.run (m));
         const double y = (u - x1) + r * y1;
         x1 = u;
@@ -141,54 +153,88 @@ struct Floor
 {
     FloorChannel left, right;
     double r;
-    bool gainLaw, limit;
+    bool gainLaw, limit, split;
     float inputDb = steadyInputDb;
 
-    Floor (const BrisvaneProcessor& p, bool withGainLaw, bool withLimiter)
+    Floor (const BrisvaneProcessor& p, bool withGainLaw, bool withLimiter, bool splitOrder)
         : left (p.getToneChannel (0))
         , right (p.getToneChannel (1))
         , r (p.getDcCoefficient())
         , gainLaw (withGainLaw)
         , limit (withLimiter)
+        , split (splitOrder)
     {
     }
 
     void process (juce::AudioBuffer<float>& buffer) noexcept
     {
         juce::ScopedNoDenormals noDenormals;
-        float* l = buffer.getWritePointer (0);
-        float* rt = buffer.getWritePointer (1);
-        const float pre = std::fma (7.0f, steadyDrive, 1.0f);
-        float g = Saturation::gainFromDb (steadyInputDb);
-        float scale = 0.5f;
+        float* const io[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
+        const int n = buffer.getNumSamples();
 
-        for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
+        for (int start = 0; start < n; start += 64)
+            processChunk (io[0] + start, io[1] + start, std::min (64, n - start));
+    }
+
+    void processChunk (float* l, float* rt, int n) noexcept
+    {
+        const float pre = std::fma (7.0f, steadyDrive, 1.0f);
+        float g[64], scale[64];
+
+        for (int i = 0; i < n; ++i)
         {
+            g[i] = Saturation::gainFromDb (steadyInputDb);
+            scale[i] = 0.5f;
+
             if (gainLaw)
             {
                 // A ramp that moves a little every frame, as the input ramp does.
                 inputDb = inputDb < 6.0f ? inputDb + 1.0e-4f : steadyInputDb;
-                g = std::pow (10.0f, inputDb * 0.05f);
-                scale = 1.0f / std::sqrt (g * pre);
+                g[i] = std::pow (10.0f, inputDb * 0.05f);
+                scale[i] = 1.0f / std::sqrt (g[i] * pre);
+            }
+        }
+
+        if (! split)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                l[i] = left.deEmphasise (FloorChannel::saturateAndMix (left.emphasise (l[i], g[i], pre, limit), steadyDrive), r, scale[i]);
+                rt[i] = right.deEmphasise (FloorChannel::saturateAndMix (right.emphasise (rt[i], g[i], pre, limit), steadyDrive), r, scale[i]);
             }
 
-            l[i] = left.run (l[i], g, pre, steadyDrive, scale, r, limit);
-            rt[i] = right.run (rt[i], g, pre, steadyDrive, scale, r, limit);
+            return;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] = left.emphasise (l[i], g[i], pre, limit);
+            rt[i] = right.emphasise (rt[i], g[i], pre, limit);
+        }
+
+        for (float* channel : { l, rt })
+            for (int i = 0; i < n; ++i)
+                channel[i] = FloorChannel::saturateAndMix (channel[i], steadyDrive);
+
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] = left.deEmphasise (l[i], r, scale[i]);
+            rt[i] = right.deEmphasise (rt[i], r, scale[i]);
         }
     }
 };
 
 //==============================================================================
-/** Times `process` on each block, a matching floor block in the same loop, and reports both. */
+/** Times `process` on each block, and both floors on the same block in the same loop. */
 template <typename ProcessFn, typename RetargetFn>
 void timeAgainstFloor (benchmark::State& state, const BrisvaneProcessor& designed, bool automated, ProcessFn&& process, RetargetFn&& retarget)
 {
     const int blockSize = (int) state.range (1);
     juce::AudioBuffer<float> buffer (2, blockSize), floorBuffer (2, blockSize);
-    Floor floor (designed, automated, false);
+    Floor plainFloor (designed, automated, false, false), splitFloor (designed, automated, false, true);
     Automation automation;
-    int position = 0, floorPosition = 0;
-    double engineSeconds = 0.0, floorSeconds = 0.0;
+    int position = 0;
+    double engineSeconds = 0.0, plainSeconds = 0.0, splitSeconds = 0.0;
     long long frames = 0;
 
     for (auto _ : state)
@@ -199,30 +245,43 @@ void timeAgainstFloor (benchmark::State& state, const BrisvaneProcessor& designe
             retarget (automation);
         }
 
+        const int blockStart = position;
         programme().feed (buffer, position);
-        programme().feed (floorBuffer, floorPosition);
-
         const auto t0 = Clock::now();
         process (buffer);
         const auto t1 = Clock::now();
-        floor.process (floorBuffer);
-        const auto t2 = Clock::now();
-
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
+
+        int floorPosition = blockStart;
+        programme().feed (floorBuffer, floorPosition);
+        const auto t2 = Clock::now();
+        plainFloor.process (floorBuffer);
+        const auto t3 = Clock::now();
+        benchmark::DoNotOptimize (floorBuffer.getReadPointer (0));
+
+        floorPosition = blockStart;
+        programme().feed (floorBuffer, floorPosition);
+        const auto t4 = Clock::now();
+        splitFloor.process (floorBuffer);
+        const auto t5 = Clock::now();
         benchmark::DoNotOptimize (floorBuffer.getReadPointer (0));
 
         engineSeconds += secondsBetween (t0, t1);
-        floorSeconds += secondsBetween (t1, t2);
+        plainSeconds += secondsBetween (t2, t3);
+        splitSeconds += secondsBetween (t4, t5);
         frames += blockSize;
         state.SetIterationTime (secondsBetween (t0, t1));
     }
 
     const double nsPerFrame = engineSeconds * 1.0e9 / (double) frames;
-    const double floorNsPerFrame = floorSeconds * 1.0e9 / (double) frames;
+    const double plainNs = plainSeconds * 1.0e9 / (double) frames;
+    const double splitNs = splitSeconds * 1.0e9 / (double) frames;
     state.counters["ns_per_frame"] = nsPerFrame;
     state.counters["pct_core_48k"] = nsPerFrame * 48000.0 / 1.0e9 * 100.0;
-    state.counters["floor_ns_per_frame"] = floorNsPerFrame;
-    state.counters["ratio_to_floor"] = nsPerFrame / floorNsPerFrame;
+    state.counters["floor_ns_per_frame"] = plainNs;
+    state.counters["ratio_to_floor"] = nsPerFrame / plainNs;
+    state.counters["split_floor_ns_per_frame"] = splitNs;
+    state.counters["ratio_to_split_floor"] = nsPerFrame / splitNs;
     state.SetItemsProcessed (frames);
 }
 
@@ -280,17 +339,18 @@ void referenceEngineBenchmark (benchmark::State& state)
         });
 }
 
-/** The floor alone, with and without the gain law's pow and sqrt, and with the input limiter
-    added, to show what the limiter costs in a plain loop. */
+/** The floors alone: with and without the gain law's pow and sqrt, in either order, and with
+    the input limiter added, to show what the limiter costs in a plain loop. */
 void floorBenchmark (benchmark::State& state)
 {
     const bool gainLaw = state.range (0) != 0;
     const bool limiter = state.range (1) != 0;
+    const bool split = state.range (2) != 0;
     constexpr int blockSize = 512;
 
     BrisvaneProcessor designed;
     designed.prepareToPlay (48000.0, blockSize);
-    Floor floor (designed, gainLaw, limiter);
+    Floor floor (designed, gainLaw, limiter, split);
     juce::AudioBuffer<float> buffer (2, blockSize);
     int position = 0;
     double seconds = 0.0;
@@ -354,5 +414,5 @@ void engineArguments (benchmark::internal::Benchmark* b)
 
 BENCHMARK (processBlockBenchmark)->Name ("ProcessBlock")->Apply (engineArguments);
 BENCHMARK (referenceEngineBenchmark)->Name ("ReferenceEngine")->Apply (engineArguments);
-BENCHMARK (floorBenchmark)->Name ("Floor")->ArgNames ({ "gainlaw", "limiter" })->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 })->UseManualTime();
+BENCHMARK (floorBenchmark)->Name ("Floor")->ArgNames ({ "gainlaw", "limiter", "split" })->ArgsProduct ({ { 0, 1 }, { 0, 1 }, { 0, 1 } })->UseManualTime();
 BENCHMARK (libmCallBenchmark)->Name ("LibmCall")->ArgName ("fn")->DenseRange (0, 2);
