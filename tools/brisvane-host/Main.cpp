@@ -26,6 +26,11 @@ const std::vector<Command>& getCommands()
           "save the module's state, after the same settings as render",
           runState },
         { "presets", "presets", "list the factory presets that --preset takes", runPresets },
+        { "screenshot",
+          "screenshot BUNDLE OUT.png [--state-in FILE] [--preset NAME] [--preset-file FILE] [--set NAME=VALUE]...\n"
+          "              [--wait-ms N]",
+          "open the module's editor in a window and save it as a PNG (needs an X display: xvfb-run -a)",
+          runScreenshot },
     };
 
     return commands;

@@ -1,0 +1,126 @@
+// What the editor tests share: a processor with its editor open as a host opens it, the texts
+// the knobs show, host-style parameter changes, and a repaint counter for a component.
+#pragma once
+
+#include "EditorProbe.h"
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace EditorTest
+{
+/** A processor and the editor it creates, opened through createEditorIfNeeded as the plug-in
+    client does; the editor goes first. */
+struct OpenEditor
+{
+    OpenEditor()
+        : editor (dynamic_cast<BrisvaneEditor*> (processor.createEditorIfNeeded()))
+    {
+    }
+
+    ~OpenEditor()
+    {
+        editor.reset();
+    }
+
+    void close() { editor.reset(); }
+    void reopen()
+    {
+        // One editor at a time: createEditorIfNeeded hands back the one that is still open.
+        editor.reset();
+        editor.reset (dynamic_cast<BrisvaneEditor*> (processor.createEditorIfNeeded()));
+    }
+
+    BrisvaneProcessor processor;
+    std::unique_ptr<BrisvaneEditor> editor;
+};
+
+/** Sets a parameter by its plain value, as host automation does (on the message thread, so
+    the attachments follow at once). */
+inline void setFromHost (BrisvaneProcessor& processor, const juce::String& id, float plainValue)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+inline float parameterValue (const BrisvaneProcessor& processor, const juce::String& id)
+{
+    return processor.apvts.getRawParameterValue (id)->load();
+}
+
+/** The slider's text box, the label under the knob. */
+inline juce::Label* textBoxOf (juce::Slider& knob)
+{
+    for (auto* child : knob.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+
+    return nullptr;
+}
+
+/** What the knob's text box shows. */
+inline juce::String shownText (juce::Slider& knob)
+{
+    auto* box = textBoxOf (knob);
+    return box != nullptr ? box->getText() : juce::String ("<no text box>");
+}
+
+/** Counts every repaint request a component makes (repaint() on a visible component always
+    invalidates its cached image, peer or no peer), and paints it unchanged. Installed for the
+    lifetime of this object. */
+class RepaintCounter
+{
+public:
+    explicit RepaintCounter (juce::Component& c)
+        : component (c)
+    {
+        component.setCachedComponentImage (new Counting (*this, component));
+        count = 0; // installing it repaints once
+    }
+
+    ~RepaintCounter()
+    {
+        component.setCachedComponentImage (nullptr);
+    }
+
+    int get() const noexcept { return count; }
+    void reset() noexcept { count = 0; }
+
+private:
+    struct Counting final : public juce::CachedComponentImage
+    {
+        Counting (RepaintCounter& o, juce::Component& c)
+            : owner (o)
+            , target (c)
+        {
+        }
+
+        void paint (juce::Graphics& g) override { target.paintEntireComponent (g, false); }
+
+        bool invalidateAll() override
+        {
+            ++owner.count;
+            return true;
+        }
+
+        bool invalidate (const juce::Rectangle<int>&) override
+        {
+            ++owner.count;
+            return true;
+        }
+
+        void releaseResources() override {}
+
+        RepaintCounter& owner;
+        juce::Component& target;
+    };
+
+    juce::Component& component;
+    int count = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (RepaintCounter)
+};
+} // namespace EditorTest

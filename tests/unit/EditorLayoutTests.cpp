@@ -1,0 +1,169 @@
+// BrisvaneEditor: its fixed size, where every control and band goes, how the bypass emblem is
+// sized, and the order its children are stacked in.
+#include "EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using Probe = BrisvaneEditorProbe;
+
+namespace
+{
+struct EditorLayout : public ::testing::Test
+{
+    EditorTest::OpenEditor open;
+    BrisvaneEditor& editor = *open.editor;
+};
+
+using Getter = std::function<juce::Rectangle<int> (BrisvaneEditor&)>;
+
+#define CHILD(name) [] (BrisvaneEditor& e) { return Probe::name (e).getBounds(); }
+} // namespace
+
+TEST_F (EditorLayout, IsAFixedPanelOf680By620ThatTheHostCannotResize)
+{
+    EXPECT_EQ (editor.getWidth(), 680);
+    EXPECT_EQ (editor.getHeight(), 620);
+    EXPECT_FALSE (editor.isResizable());
+
+    for (auto* child : editor.getChildren())
+        EXPECT_EQ (dynamic_cast<juce::ResizableCornerComponent*> (child), nullptr) << "a resize corner";
+}
+
+TEST_F (EditorLayout, PlacesEveryBandAndControlAt680By620)
+{
+    const struct
+    {
+        const char* item;
+        Getter bounds;
+        juce::Rectangle<int> expected;
+    } table[] = {
+        { "headerArea", Probe::headerArea, { 0, 0, 680, 72 } },
+        { "presetBarArea", Probe::presetBarArea, { 18, 84, 644, 32 } },
+        { "presetBackButton", CHILD (backButton), { 18, 84, 34, 32 } },
+        { "presetBox", CHILD (presetBox), { 58, 84, 382, 32 } },
+        { "presetNameEditor", CHILD (nameEditor), { 58, 84, 382, 32 } },
+        { "presetNextButton", CHILD (nextButton), { 446, 84, 34, 32 } },
+        { "presetSaveButton", CHILD (saveButton), { 492, 84, 72, 32 } },
+        { "presetDeleteButton", CHILD (deleteButton), { 570, 84, 92, 32 } },
+        { "inMeter", CHILD (inMeter), { 138, 130, 190, 240 } },
+        { "outMeter", CHILD (outMeter), { 352, 130, 190, 240 } },
+        { "knobArea", Probe::knobArea, { 18, 382, 644, 198 } },
+        { "inputLabel", CHILD (inputLabel), { 44, 414, 193, 16 } },
+        { "inputKnob", CHILD (inputKnob), { 44, 430, 193, 118 } },
+        { "driveLabel", CHILD (driveLabel), { 245, 396, 190, 20 } },
+        { "driveKnob", CHILD (driveKnob), { 245, 416, 190, 150 } },
+        { "outputLabel", CHILD (outputLabel), { 443, 414, 193, 16 } },
+        { "outputKnob", CHILD (outputKnob), { 443, 430, 193, 118 } },
+        { "footerArea", Probe::footerArea, { 0, 580, 680, 40 } },
+        { "bypassButton", CHILD (bypassButton), { 615, 584, 41, 32 } },
+    };
+
+    for (const auto& row : table)
+        EXPECT_EQ (row.bounds (editor), row.expected) << row.item;
+}
+
+TEST_F (EditorLayout, SizesTheBypassEmblemByItsAspectRatio)
+{
+    // The stock emblem is 320 × 251: 32 px high makes it 40.8, rounded to 41 px wide.
+    ASSERT_EQ (Probe::emblemImage (editor).getBounds(), juce::Rectangle<int> (0, 0, 320, 251));
+
+    const struct
+    {
+        const char* emblem;
+        juce::Image image;
+        juce::Rectangle<int> expected;
+    } cases[] = {
+        { "none (it did not decode)", {}, { 610, 584, 46, 32 } },
+        { "square", juce::Image (juce::Image::ARGB, 100, 100, true), { 624, 584, 32, 32 } },
+        { "twice as wide as high", juce::Image (juce::Image::ARGB, 200, 100, true), { 592, 584, 64, 32 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        Probe::emblemImage (editor) = c.image;
+        editor.resized();
+
+        const auto bounds = Probe::bypassButton (editor).getBounds();
+        EXPECT_EQ (bounds, c.expected) << c.emblem;
+        EXPECT_EQ (bounds.getRight(), 656) << c.emblem << ": 24 px from the footer's right edge";
+    }
+}
+
+TEST_F (EditorLayout, StacksItsChildrenInTheOrderTheyWereAdded)
+{
+    // From the bottom: the name editor ends on top of the preset box it covers while open.
+    const juce::Component* expected[] = {
+        &Probe::inMeter (editor),
+        &Probe::outMeter (editor),
+        &Probe::bypassButton (editor),
+        &Probe::inputKnob (editor),
+        &Probe::inputLabel (editor),
+        &Probe::driveKnob (editor),
+        &Probe::driveLabel (editor),
+        &Probe::outputKnob (editor),
+        &Probe::outputLabel (editor),
+        &Probe::presetBox (editor),
+        &Probe::backButton (editor),
+        &Probe::nextButton (editor),
+        &Probe::saveButton (editor),
+        &Probe::deleteButton (editor),
+        &Probe::nameEditor (editor),
+    };
+
+    ASSERT_EQ (editor.getNumChildComponents(), (int) std::size (expected));
+
+    for (int i = 0; i < (int) std::size (expected); ++i)
+        EXPECT_EQ (editor.getChildComponent (i), expected[i]) << "child " << i;
+}
+
+TEST_F (EditorLayout, ShowsEveryControlButTheNameEditor)
+{
+    for (auto* child : editor.getChildren())
+    {
+        if (child == &Probe::nameEditor (editor))
+            EXPECT_FALSE (child->isVisible()) << "the name editor waits for SAVE";
+        else
+            EXPECT_TRUE (child->isVisible()) << child->getName();
+    }
+}
+
+TEST_F (EditorLayout, MakesThreeEditableRotaryKnobsThatStopAtBothEnds)
+{
+    for (auto* knob : { &Probe::inputKnob (editor), &Probe::driveKnob (editor), &Probe::outputKnob (editor) })
+    {
+        EXPECT_EQ (knob->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+        EXPECT_EQ (knob->getTextBoxPosition(), juce::Slider::TextBoxBelow);
+        EXPECT_TRUE (knob->isTextBoxEditable());
+        EXPECT_EQ (knob->getTextBoxWidth(), 90);
+        EXPECT_EQ (knob->getTextBoxHeight(), 18);
+
+        const auto rotary = knob->getRotaryParameters();
+        EXPECT_FLOAT_EQ (rotary.startAngleRadians, 3.9269907f);
+        EXPECT_FLOAT_EQ (rotary.endAngleRadians, 8.6393795f);
+        EXPECT_TRUE (rotary.stopAtEnd);
+    }
+}
+
+TEST_F (EditorLayout, CaptionsTheKnobsInTheDarkerMetalGrey)
+{
+    const struct
+    {
+        juce::Label& label;
+        const char* text;
+    } captions[] = {
+        { Probe::inputLabel (editor), "INPUT" },
+        { Probe::driveLabel (editor), "DRIVE" },
+        { Probe::outputLabel (editor), "OUTPUT" },
+    };
+
+    for (const auto& c : captions)
+    {
+        EXPECT_EQ (c.label.getText(), c.text);
+        EXPECT_EQ (c.label.getJustificationType(), juce::Justification::centred) << c.text;
+
+        // Its own colour, over the look-and-feel's text colour for labels.
+        EXPECT_EQ (c.label.findColour (juce::Label::textColourId), TVJ::Col::metalDark) << c.text;
+    }
+}

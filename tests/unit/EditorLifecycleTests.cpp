@@ -1,0 +1,200 @@
+// Opening and closing the editor: many times over, and while the audio thread keeps processing.
+// Neither may touch the audio, and every open leaves nothing behind (the sanitizer build checks
+// the memory).
+#include "EditorTestSupport.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using EditorTest::setFromHost;
+using Probe = BrisvaneEditorProbe;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+/** A second of stereo programme, looped block by block: tones and noise at about -8 dBFS. */
+struct Programme
+{
+    static constexpr int length = 48000;
+    std::vector<float> left, right;
+
+    Programme()
+        : left (length)
+        , right (length)
+    {
+        juce::Random random (7);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const double t = (double) i / sampleRate;
+            left[(size_t) i] = (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t)) + (random.nextFloat() - 0.5f) * 0.1f;
+            right[(size_t) i] = (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 165.0 * t + 0.5)) + (random.nextFloat() - 0.5f) * 0.1f;
+        }
+    }
+
+    void fill (juce::AudioBuffer<float>& block, int blockNumber) const
+    {
+        const int start = (blockNumber * blockSize) % (length - blockSize);
+        block.copyFrom (0, 0, left.data() + start, blockSize);
+        block.copyFrom (1, 0, right.data() + start, blockSize);
+    }
+};
+
+/** FNV-1a over the bits of both channels of a block: one word per block keeps a long run's
+    output comparable bit for bit without storing it. */
+juce::uint64 hashOf (const juce::AudioBuffer<float>& block)
+{
+    juce::uint64 h = 14695981039346656037ull;
+
+    for (int ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*> (block.getReadPointer (ch));
+
+        for (size_t i = 0; i < sizeof (float) * (size_t) block.getNumSamples(); ++i)
+            h = (h ^ bytes[i]) * 1099511628211ull;
+    }
+
+    return h;
+}
+
+void prepareWithSettings (BrisvaneProcessor& processor)
+{
+    // "Console Warm": every stage of the chain does some work.
+    setFromHost (processor, "input", 4.0f);
+    setFromHost (processor, "drive", 0.25f);
+    setFromHost (processor, "output", -3.0f);
+    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+}
+
+/** The output hashes of the first n blocks of the programme through a fresh processor that
+    never has an editor. */
+std::vector<juce::uint64> referenceRun (const Programme& programme, int n)
+{
+    BrisvaneProcessor processor;
+    prepareWithSettings (processor);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    std::vector<juce::uint64> hashes;
+
+    for (int i = 0; i < n; ++i)
+    {
+        programme.fill (block, i);
+        processor.processBlock (block, midi);
+        hashes.push_back (hashOf (block));
+    }
+
+    return hashes;
+}
+} // namespace
+
+TEST (EditorLifecycle, OpensAndClosesFiftyTimesLeavingTheProcessorAsItWas)
+{
+    BrisvaneProcessor processor;
+    setFromHost (processor, "input", 7.5f);
+    const auto stateBefore = processor.apvts.copyState().toXmlString();
+
+    // Each open decodes the five images (about 10 M pixels, a third of a second), so fifty
+    // opens are what a long session of a host's editor window amounts to.
+    for (int i = 0; i < 50; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        ASSERT_NE (dynamic_cast<BrisvaneEditor*> (editor.get()), nullptr);
+        EXPECT_EQ (processor.getActiveEditor(), editor.get());
+
+        // Let the timer, the attachments' and the components' async work run now and then,
+        // so that closing meets them in flight.
+        if (i % 10 == 0)
+            TestEnvironment::pumpMessages (40);
+
+        editor.reset();
+        EXPECT_EQ (processor.getActiveEditor(), nullptr);
+    }
+
+    TestEnvironment::pumpMessages (50);
+    EXPECT_EQ (processor.apvts.copyState().toXmlString(), stateBefore) << "opening the editor wrote to the state";
+}
+
+TEST (EditorLifecycle, OpeningAndClosingWhileTheAudioRunsLeavesTheAudioUntouched)
+{
+    const Programme programme;
+    BrisvaneProcessor processor;
+    prepareWithSettings (processor);
+
+    std::atomic<bool> stop{ false };
+    std::atomic<int> blocksDone{ 0 };
+    std::vector<juce::uint64> hashes;
+    hashes.reserve (1 << 16);
+
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> block (2, blockSize);
+                           juce::MidiBuffer midi;
+
+                           for (int i = 0; ! stop.load() && i < (int) hashes.capacity(); ++i)
+                           {
+                               programme.fill (block, i);
+                               processor.processBlock (block, midi);
+                               hashes.push_back (hashOf (block));
+                               blocksDone.store (i + 1);
+
+                               // Faster than real time, but slow enough to overlap the editors.
+                               std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                           } });
+
+    // Open and close while the blocks go through, with timer ticks taking the peaks.
+    for (int i = 0; i < 10; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        TestEnvironment::pumpMessages (i % 3 == 0 ? 80 : 10);
+        editor.reset();
+    }
+
+    // Some audio after the last close, too.
+    const int atLastClose = blocksDone.load();
+    ASSERT_TRUE (TestEnvironment::pumpUntil ([&]
+                                             { return blocksDone.load() > atLastClose + 200; },
+                                             20000));
+
+    stop.store (true);
+    audio.join();
+
+    ASSERT_GT (hashes.size(), 400u);
+    const auto expected = referenceRun (programme, (int) hashes.size());
+
+    int firstDifferent = -1;
+
+    for (size_t i = 0; i < hashes.size() && firstDifferent < 0; ++i)
+        if (hashes[i] != expected[i])
+            firstDifferent = (int) i;
+
+    EXPECT_EQ (firstDifferent, -1) << "block " << firstDifferent << " of " << hashes.size() << " differs from a run without the editor";
+}
+
+TEST (EditorLifecycle, AReopenedEditorShowsTheCurrentParametersAndPresetList)
+{
+    EditorTest::OpenEditor open;
+    const int items = Probe::presetBox (*open.editor).getNumItems();
+    open.close();
+
+    open.processor.presetManager.applyFactoryPreset (3);
+    setFromHost (open.processor, "bypass", 1.0f);
+    ASSERT_TRUE (open.processor.presetManager.saveUserPreset ("Reopened"));
+
+    open.reopen();
+    auto& editor = *open.editor;
+
+    EXPECT_EQ (EditorTest::shownText (Probe::inputKnob (editor)), "4.0 dB");
+    EXPECT_EQ (EditorTest::shownText (Probe::driveKnob (editor)), "25 %");
+    EXPECT_EQ (EditorTest::shownText (Probe::outputKnob (editor)), "-3.0 dB");
+    EXPECT_TRUE (Probe::bypassButton (editor).getToggleState());
+    EXPECT_GT (Probe::presetBox (editor).getNumItems(), items) << "the new user preset is listed";
+    EXPECT_EQ (Probe::presetBox (editor).getText(), open.processor.presetManager.getActivePresetName());
+}
