@@ -2,6 +2,9 @@
 // JUCE's binary XML framing.
 #include "PluginProcessor.h"
 
+#include <unordered_set>
+#include <vector>
+
 namespace
 {
     const juce::Identifier idKey { "id" };
@@ -30,6 +33,32 @@ namespace
 
         return UntrustedXml::isSafeToParse (static_cast<const char*> (data) + blobHeaderBytes,
                                             (size_t) juce::jmin (sizeInBytes - blobHeaderBytes, length));
+    }
+
+    /** True when some element of the tree has two attributes of one name (XML forbids it). JUCE
+        keeps both, reads the first and, when it writes the tree out again, keeps the last: the
+        next blob would say something else than the parameters do. "base64:value" and "value"
+        count as one, as JUCE turns both into the property "value". */
+    bool hasRepeatedAttributes (const juce::ValueTree& root)
+    {
+        std::vector<juce::ValueTree> pending { root };
+        std::unordered_set<const void*> names;
+
+        while (! pending.empty())
+        {
+            const auto tree = pending.back();
+            pending.pop_back();
+            names.clear();
+
+            for (int i = 0; i < tree.getNumProperties(); ++i)
+                if (! names.insert (tree.getPropertyName (i).getCharPointer().getAddress()).second)
+                    return true;
+
+            for (const auto& child : tree)
+                pending.push_back (child);
+        }
+
+        return false;
     }
 
     /** Makes a restored tree mean, through JUCE 7's replaceState, what a restore means here:
@@ -116,6 +145,10 @@ void BrisvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     xml->setTagName (stateType);
 
     auto restored = juce::ValueTree::fromXml (*xml);
+
+    if (hasRepeatedAttributes (restored))
+        return;
+
     prepareForReplaceState (restored, apvts);
     apvts.replaceState (restored);
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
@@ -24,20 +25,68 @@ namespace
 
     bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
 
-    /** True when the bytes at text start with "<!DOCTYPE", letter case ignored. */
-    bool startsDoctype (const char* text, size_t available) noexcept
+    /** True when the bytes start with the ASCII text, letter case ignored. */
+    bool startsWithIgnoringCase (const unsigned char* text, size_t available, const char* ascii) noexcept
     {
-        static constexpr char doctype[] = "<!DOCTYPE";
-        constexpr size_t length = sizeof (doctype) - 1;
+        const auto length = std::strlen (ascii);
 
         if (available < length)
             return false;
 
         for (size_t i = 0; i < length; ++i)
-            if (juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) text[i]) != (juce::juce_wchar) doctype[i])
+        {
+            const auto c = text[i] >= 'a' && text[i] <= 'z' ? text[i] - 'a' + 'A' : text[i];
+            const auto a = ascii[i] >= 'a' && ascii[i] <= 'z' ? ascii[i] - 'a' + 'A' : ascii[i];
+
+            if (c != a)
                 return false;
+        }
 
         return true;
+    }
+
+    /** True when the bytes start with a character reference JUCE reads safely and that makes a
+        character: "&#" then 1 to 7 decimal digits, or 'x' and 1 to 6 hexadecimal digits, then
+        ';', for a code point from 1 to U+10FFFF that is no surrogate. (JUCE steps past the end
+        of the text after "&#x1F" with no ';', and writes any number it reads as a character.) */
+    bool isCharacterReference (const unsigned char* text, size_t available) noexcept
+    {
+        size_t i = 2;
+        const bool hex = i < available && (text[i] == 'x' || text[i] == 'X');
+        i += hex ? 1 : 0;
+
+        const auto firstDigit = i;
+        juce::uint32 codePoint = 0;
+
+        for (; i < available && i - firstDigit < (hex ? 6u : 7u); ++i)
+        {
+            const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) text[i])
+                                   : (isDigit ((char) text[i]) ? text[i] - '0' : -1);
+
+            if (digit < 0)
+                break;
+
+            codePoint = codePoint * (hex ? 16u : 10u) + (juce::uint32) digit;
+        }
+
+        return i > firstDigit && i < available && text[i] == ';'
+            && codePoint >= 1 && codePoint <= 0x10ffff && (codePoint < 0xd800 || codePoint > 0xdfff);
+    }
+
+    /** True when the bytes start with one of the five named entities (letter case ignored, as
+        JUCE reads them) or a character reference as above. JUCE takes any other "&name;" for an
+        entity of the DTD, and without one it parses the name itself as elements when it begins
+        with '<' ("&<a>&#x41;" becomes an element holding a cut-off reference). */
+    bool isKnownReference (const unsigned char* text, size_t available) noexcept
+    {
+        if (available > 1 && text[1] == '#')
+            return isCharacterReference (text, available);
+
+        for (const auto* name : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
+            if (startsWithIgnoringCase (text, available, name))
+                return true;
+
+        return false;
     }
 
     //==============================================================================
@@ -61,8 +110,12 @@ namespace
         if (in.readIntoMemoryBlock (data, (ssize_t) UntrustedXml::maxTextBytes + 1) > UntrustedXml::maxTextBytes)
             return {};
 
-        // As juce::parseXML (File) reads it: UTF-8, or UTF-16 with a byte-order mark.
-        return juce::String::createStringFromData (data.getData(), (int) data.getSize());
+        // As juce::parseXML (File) reads it: UTF-8, UTF-16 with a byte-order mark, or else
+        // Windows-1252. The zero bytes after the data are for JUCE, which reads one byte past a
+        // file that holds nothing but a UTF-8 byte-order mark.
+        const auto size = (int) data.getSize();
+        data.append ("\0\0", 2);
+        return juce::String::createStringFromData (data.getData(), size);
     }
 
     bool writeAll (int fd, const char* data, size_t size) noexcept
@@ -142,18 +195,69 @@ namespace UntrustedXml
         if (utf8 == nullptr || numBytes > maxTextBytes)
             return false;
 
+        const auto* bytes = reinterpret_cast<const unsigned char*> (utf8);
         size_t tags = 0;
+        bool inElements = false;
 
-        // Every element JUCE's parser opens, and so every level of its recursion, takes a '<' of
-        // its own from the text (even one built from an unknown entity such as "&<a>;" is cut out
-        // of the text). A DTD is refused because its entities expand without limit.
-        for (size_t i = 0; i < numBytes; ++i)
+        // The parser sees the text up to its first zero byte.
+        for (size_t i = 0; i < numBytes && bytes[i] != 0;)
         {
-            if (utf8[i] != '<')
-                continue;
+            const auto lead = bytes[i];
 
-            if (++tags > maxTags || startsDoctype (utf8 + i, numBytes - i))
+            if (lead < 0x80)
+            {
+                if (lead == '<')
+                {
+                    // Every element JUCE's parser opens, and so every level of its recursion,
+                    // takes a '<' of its own from the text (with the references below refused,
+                    // no element is ever built from an entity's text).
+                    if (++tags > maxTags)
+                        return false;
+
+                    // A DTD: its entities expand without limit, and a SYSTEM one names a file.
+                    if (startsWithIgnoringCase (bytes + i, numBytes - i, "<!DOCTYPE"))
+                        return false;
+
+                    const auto next = i + 1 < numBytes ? bytes[i + 1] : 0;
+
+                    // A processing instruction inside an element, followed by text, sends JUCE
+                    // 7's parser round in circles for ever ("<a><?p?>x</a>"). Before the root
+                    // (the XML declaration) they are harmless.
+                    if (next == '?' && inElements)
+                        return false;
+
+                    if (next != '?' && next != '!')
+                        inElements = true;
+                }
+                else if (lead == '&' && ! isKnownReference (bytes + i, numBytes - i))
+                {
+                    return false;
+                }
+
+                ++i;
+                continue;
+            }
+
+            // JUCE steps over a multi-byte character by its first byte alone, without looking at
+            // the bytes it skips: a stray lead byte before the end makes it read past the text.
+            // So only well-formed UTF-8 goes in (shortest forms, no surrogates, up to U+10FFFF).
+            const auto extra = lead >= 0xc2 && lead <= 0xdf ? 1u : lead >= 0xe0 && lead <= 0xef ? 2u : lead >= 0xf0 && lead <= 0xf4 ? 3u : 0u;
+
+            if (extra == 0 || numBytes - i <= extra)
                 return false;
+
+            const auto second = bytes[i + 1];
+            const auto lowest = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+            const auto highest = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+
+            if (second < lowest || second > highest)
+                return false;
+
+            for (size_t k = 2; k <= extra; ++k)
+                if ((bytes[i + k] & 0xc0) != 0x80)
+                    return false;
+
+            i += 1 + extra;
         }
 
         return true;
@@ -209,9 +313,9 @@ namespace UntrustedXml
 
         // strtod in the "C" locale, as JUCE reads numbers: a host that has set a locale with a
         // decimal comma must not change what "0.25" means.
-        static const locale_t cLocale = ::newlocale (LC_ALL_MASK, "C", (locale_t) 0);
+        static const locale_t cLocale = ::newlocale (LC_ALL_MASK, "C", nullptr);
 
-        if (cLocale == (locale_t) 0)
+        if (cLocale == nullptr)
             return {};
 
         char* end = nullptr;

@@ -17,9 +17,11 @@ struct FactoryPreset
 };
 
 /** Reading the XML of a host's state blob or of a preset file, which may come from anywhere.
-    JUCE's parser recurses once per nesting level, pools every attribute name, expands a DTD's
-    entities and follows SYSTEM entities to files; so text is handed to it only when it is small,
-    holds few tags and no DTD. Our own texts are a few hundred bytes with seven tags. */
+    JUCE 7's parser recurses once per nesting level, pools every attribute name, expands a DTD's
+    entities, follows SYSTEM entities to files, reads past the end of malformed UTF-8 and never
+    returns from a processing instruction followed by text inside an element; so text is handed
+    to it only when it is small, holds few tags, no DTD, no processing instruction after the
+    prolog, and is well-formed UTF-8. Our own texts are a few hundred bytes with seven tags. */
 namespace UntrustedXml
 {
     constexpr size_t maxTextBytes = 256 * 1024;
@@ -27,7 +29,8 @@ namespace UntrustedXml
     /** Counted as '<' characters: an upper bound on the elements, and so on the nesting depth. */
     constexpr size_t maxTags = 1024;
 
-    /** True when UTF-8 text of this size is within the limits above and holds no DTD. */
+    /** True when the text (up to its first zero byte) is well-formed UTF-8 within the limits
+        above, with no DTD and no processing instruction after the first element's start. */
     bool isSafeToParse (const char* utf8, size_t numBytes) noexcept;
 
     /** Parses text that passed isSafeToParse; nothing otherwise or when it does not parse. No file

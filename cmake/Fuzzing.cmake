@@ -1,0 +1,67 @@
+# libFuzzer programs for the two inputs that come from outside: the host's state blob and user
+# preset files. Clang only, in a tree of its own:
+#   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DBRISVANE_FUZZ=ON
+# Everything in that tree, JUCE included, is compiled with -fsanitize=fuzzer-no-link,address,
+# undefined, so the fuzzers see into the parser and the parameter code; the fuzz programs alone
+# link libFuzzer. Each is also a ctest test (label "fuzz") that runs a bounded number of inputs
+# from its seed corpus in tests/fuzz/corpus/<target>. docs/fuzzing.md has the longer runs.
+
+option(BRISVANE_FUZZ "Build the libFuzzer programs (needs clang)" OFF)
+set(BRISVANE_FUZZ_RUNS 20000 CACHE STRING "Inputs each fuzz test runs under ctest")
+
+if (NOT BRISVANE_FUZZ)
+    return()
+endif()
+
+if (NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "BRISVANE_FUZZ needs clang: configure a fresh tree with CC=clang CXX=clang++")
+endif()
+
+if (BRISVANE_SANITIZERS)
+    message(FATAL_ERROR "BRISVANE_FUZZ brings its own sanitizers; leave BRISVANE_SANITIZERS empty")
+endif()
+
+add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                    -fno-omit-frame-pointer -g)
+add_link_options(-fsanitize=address,undefined)
+message(STATUS "Brisvane: fuzz build (libFuzzer, ASan, UBSan)")
+
+enable_testing()
+
+# The targets need the shared code, which the top-level file defines after this include; so they
+# are added once that file has been read.
+function(brisvane_add_fuzz_targets)
+    set(fuzz_dir "${PROJECT_SOURCE_DIR}/tests/fuzz")
+
+    # The VST3 module is not needed here; keep it out of the default build.
+    if (TARGET Brisvane_VST3)
+        set_target_properties(Brisvane_VST3 PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    endif()
+
+    foreach (target state preset)
+        if (target STREQUAL "state")
+            set(source "${fuzz_dir}/StateFuzzer.cpp")
+        else()
+            set(source "${fuzz_dir}/PresetFileFuzzer.cpp")
+        endif()
+
+        set(exe brisvane-fuzz-${target})
+        add_executable(${exe} ${source} "${fuzz_dir}/FuzzSupport.cpp" "${fuzz_dir}/FuzzSupport.h")
+        target_include_directories(${exe} PRIVATE "${fuzz_dir}")
+        brisvane_link_shared_code(${exe})
+        target_compile_options(${exe} PRIVATE ${BRISVANE_WARNINGS})
+        target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+
+        # New inputs go to a scratch corpus in the build tree (the first folder), never into the
+        # seeds; a crashing input is written beside it. A fixed seed keeps CI repeatable.
+        set(work "${CMAKE_BINARY_DIR}/fuzz/${target}")
+        file(MAKE_DIRECTORY "${work}/corpus")
+        add_test(NAME fuzz-${target}
+                 COMMAND ${exe} -runs=${BRISVANE_FUZZ_RUNS} -seed=1 -max_len=4096 -timeout=10
+                         -rss_limit_mb=2048 -print_final_stats=1 -dict=${fuzz_dir}/xml.dict
+                         -artifact_prefix=${work}/ "${work}/corpus" "${fuzz_dir}/corpus/${target}")
+        set_tests_properties(fuzz-${target} PROPERTIES LABELS fuzz TIMEOUT 900)
+    endforeach()
+endfunction()
+
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL brisvane_add_fuzz_targets)
