@@ -281,6 +281,18 @@ static const IgnoredBlob ignoredBlobs[] = {
     { "MoreThanMaxTags", [] { std::string c; for (size_t i = 0; i <= UntrustedXml::maxTags; ++i) c += "<x/>"; return blobOf (paramsXml (c + allFour)); } },
     { "LargerThanMaxText", [] { return blobOf (paramsXml (allFour, " pad=\"" + std::string (UntrustedXml::maxTextBytes, 'p') + "\"")); } },
     { "DocumentTypeWithEntities", [] { return blobOf (R"(<!DOCTYPE PARAMS [<!ENTITY a "0.9">]><PARAMS><PARAM id="drive" value="&a;"/></PARAMS>)"); } },
+    // Text that JUCE 7's parser mishandles: an endless loop, elements made from an unknown
+    // entity's name, reads past the end of the text.
+    { "ProcessingInstructionInsideAnElement", [] { return blobOf (paramsXml ("<?p?>x" + allFour)); } },
+    { "UnknownEntityBuildingAnElement", [] { return blobOf (paramsXml (R"(&<PARAM id="drive" value="0.9"/>;)")); } },
+    { "CharacterReferenceWithoutSemicolon", [] { return blobOf (paramsXml (allFour + "&#x41")); } },
+    { "CharacterReferenceToNothing", [] { return blobOf (paramsXml (allFour, R"( presetName="&#0;")")); } },
+    { "CharacterReferenceBeyondUnicode", [] { return blobOf (paramsXml (allFour, R"( presetName="&#x110000;")")); } },
+    { "StrayUtf8LeadByteAtTheEnd", [] { return blobOf (paramsXml (allFour) + "\xd9"); } },
+    { "Latin1Byte", [] { return blobOf (paramsXml (allFour, " presetName=\"caf\xe9\"")); } },
+    // Two attributes of one name: JUCE would apply the first and write the last.
+    { "ValueTwice", [] { return blobOf (paramsXml (R"(<PARAM id="input" value="abc" value="3"/>)")); } },
+    { "PresetNameTwice", [] { return blobOf (paramsXml (allFour, R"( presetName="A" presetName="B")")); } },
 };
 
 INSTANTIATE_TEST_SUITE_P (Blobs, IgnoredBlobs, ::testing::ValuesIn (ignoredBlobs), [] (const auto& testInfo) { return std::string (testInfo.param.name); });
@@ -334,6 +346,15 @@ TEST_F (StateRestore, BlobWithoutPresetNameGivesTheInitUnityFallback)
     expectValues (processor, { 0.0f, 3.0f, 0.25f, -2.0f });
     EXPECT_EQ (processor.presetManager.getActivePresetName(), "Init (Unity)");
     EXPECT_FALSE (xmlOfBlob (stateOf (processor))->hasAttribute ("presetName"));
+}
+
+TEST_F (StateRestore, ReadsEscapedAndNonAsciiTextInTheName)
+{
+    restore (processor, blobOf (paramsXml (allFour, " presetName=\"A&amp;B &lt;&gt; &quot;q&apos; &#233;&#x1F600; \xc3\xb1\xf0\x9f\x8e\xb8\"")));
+
+    expectValues (processor, { 0.0f, 3.0f, 0.25f, -2.0f });
+    EXPECT_EQ (processor.presetManager.getActivePresetName(),
+               juce::String (juce::CharPointer_UTF8 ("A&B <> \"q' \xc3\xa9\xf0\x9f\x98\x80 \xc3\xb1\xf0\x9f\x8e\xb8")));
 }
 
 TEST_F (StateRestore, KeepsUnknownChildrenAndAttributesAndWritesThemAgain)

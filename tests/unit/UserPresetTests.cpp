@@ -408,6 +408,9 @@ static const PresetFile loadedPresetFiles[] = {
     { "OffTheIntervalIsSnapped", presetXml (R"(<PARAM id="input" value="3.04"/>)"), { 1.0f, 3.0f, 0.5f, -5.0f } },
     { "WhiteSpaceAroundANumber", presetXml (R"(<PARAM id="input" value="  3 "/>)"), { 1.0f, 3.0f, 0.5f, -5.0f } },
     { "ExponentForm", presetXml (R"(<PARAM id="drive" value="2.5E-1"/>)"), { 1.0f, 6.0f, 0.25f, -5.0f } },
+    { "Utf8WithByteOrderMark", "\xef\xbb\xbf" + presetXml (allFour), { 0.0f, 3.0f, 0.25f, -2.0f } },
+    { "Windows1252Comment", presetXml ("<!-- caf\xe9 -->" + allFour), { 0.0f, 3.0f, 0.25f, -2.0f } },
+    { "EscapesAndCharacterReferences", presetXml (R"(<!-- &amp; --><PARAM id="drive" value="&#48;&#x2E;&#51;"/><Note t="&lt;&gt;&quot;&apos;&amp;"/>)"), { 1.0f, 6.0f, 0.3f, -5.0f } },
     { "Utf16WithByteOrderMark", utf16WithByteOrderMark (R"(<PARAMS><P id="input" value="9"/></PARAMS>)"), { 1.0f, 9.0f, 0.5f, -5.0f } },
     // Values that are not numbers are skipped; the other children still apply.
     { "TextValueSkipped", presetXml (R"(<PARAM id="drive" value="abc"/><PARAM id="input" value="2"/>)"), { 1.0f, 2.0f, 0.5f, -5.0f } },
@@ -470,6 +473,12 @@ static const BrokenFile brokenPresetFiles[] = {
       } },
     { "EntityExpansion", [] (const juce::File& f)
       { writeText (f, R"(<!DOCTYPE PARAMS [<!ENTITY a "0.9"><!ENTITY b "&a;&a;&a;">]><PARAMS><PARAM id="drive" value="&a;"/></PARAMS>)"); } },
+    // JUCE reads one byte past this one.
+    { "OnlyAByteOrderMark", [] (const juce::File& f) { writeText (f, "\xef\xbb\xbf"); } },
+    // And never returns from this one.
+    { "ProcessingInstructionInsideTheRoot", [] (const juce::File& f) { writeText (f, presetXml ("<?p?>x" + allFour)); } },
+    { "UnknownEntityBuildingAnElement", [] (const juce::File& f) { writeText (f, presetXml (R"(&<PARAM id="drive" value="0.9"/>;)")); } },
+    { "CharacterReferenceWithoutSemicolon", [] (const juce::File& f) { writeText (f, presetXml (allFour + "&#x41")); } },
 };
 
 INSTANTIATE_TEST_SUITE_P (Files, BrokenPresetFiles, ::testing::ValuesIn (brokenPresetFiles), [] (const auto& testInfo) { return std::string (testInfo.param.name); });
