@@ -1,0 +1,311 @@
+// The editor of the built module, opened through JUCE's VST3 hosting in a real window (run under
+// Xvfb): its fixed size as the host sees it, what it shows on screen, that it follows host
+// automation, that it opens and closes cleanly, and the host's screenshot command.
+#include "EditorProbe.h"
+#include "EditorWindow.h"
+#include "HostedPlugin.h"
+#include "PluginProcessor.h"
+#include "RawVst3Module.h"
+#include "TestEnvironment.h"
+
+#include "../../tools/brisvane-host/Commands.h"
+
+#include <gtest/gtest.h>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused-parameter")
+#include <pluginterfaces/gui/iplugview.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <cstdlib>
+#include <set>
+
+namespace
+{
+#ifdef BRISVANE_HOST_PATH
+const juce::File hostProgram{ BRISVANE_HOST_PATH };
+#else
+const juce::File hostProgram;
+#endif
+
+const RawVst3::ClassId processorClassId{ 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
+
+constexpr int paintWaitMs = 300;
+
+bool hasDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0;
+}
+
+int maxChannelDifference (juce::Colour a, juce::Colour b)
+{
+    return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()));
+}
+
+int distinctColours (const juce::Image& image)
+{
+    std::set<juce::uint32> colours;
+
+    for (int y = 0; y < image.getHeight(); y += 2)
+        for (int x = 0; x < image.getWidth(); x += 2)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+
+    return (int) colours.size();
+}
+
+/** The share of pixels in an area whose channels all lie within the tolerance. */
+double matchingShare (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, int tolerance)
+{
+    int matching = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            matching += maxChannelDifference (a.getPixelAt (x, y), b.getPixelAt (x, y)) <= tolerance ? 1 : 0;
+
+    return (double) matching / (double) (area.getWidth() * area.getHeight());
+}
+
+/** The landmarks of the panel that any correct screenshot of the editor shows. */
+void expectThePanelsLandmarks (const juce::Image& shot)
+{
+    ASSERT_EQ (shot.getWidth(), 680);
+    ASSERT_EQ (shot.getHeight(), 620);
+    EXPECT_GT (distinctColours (shot), 2000) << "a blank or nearly blank screenshot";
+
+    const auto rule = shot.getPixelAt (340, 72);
+    EXPECT_GT (rule.getRed(), 230) << "the gold rule: " << rule.toDisplayString (false);
+    EXPECT_GT (rule.getGreen(), 190) << "the gold rule: " << rule.toDisplayString (false);
+    EXPECT_LT (rule.getBlue(), 80) << "the gold rule: " << rule.toDisplayString (false);
+
+    const auto panel = shot.getPixelAt (30, 390);
+    EXPECT_LT (juce::jmax (panel.getRed(), panel.getGreen(), panel.getBlue()), 70) << "the knob panel: " << panel.toDisplayString (false);
+    EXPECT_LT (panel.getPerceivedBrightness(), shot.getPixelAt (30, 376).getPerceivedBrightness()) << "the knob panel is darker than the metal";
+
+    int footerInk = 0;
+
+    for (int y = 590; y < 610; ++y)
+        for (int x = 28; x < 240; ++x)
+            footerInk += shot.getPixelAt (x, y).getPerceivedBrightness() > 0.35f ? 1 : 0;
+
+    EXPECT_GT (footerInk, 150) << "the footer line";
+}
+
+juce::Image captureOrFail (juce::Component& window)
+{
+    juce::String error;
+    auto image = BrisvaneHost::captureOnScreen (window, paintWaitMs, error);
+    EXPECT_TRUE (image.isValid()) << error;
+    return image;
+}
+
+/** The built module hosted as a DAW hosts it, with its editor open in a window of its own. */
+struct HostedEditor : public ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE (hasDisplay()) << "the window tests need an X display (ctest runs them under xvfb-run)";
+        ASSERT_TRUE (plugin.isLoaded()) << plugin.getError();
+
+        editor.reset (plugin.get().createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        window = std::make_unique<EditorWindow> (*editor);
+        ASSERT_TRUE (window->waitUntilShowing());
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        editor.reset();
+    }
+
+    HostedPlugin plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<EditorWindow> window;
+};
+
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String output; // stdout and stderr together
+};
+
+RunResult run (const juce::StringArray& command)
+{
+    juce::ChildProcess child;
+    RunResult result;
+
+    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        result.output = "could not start " + command.joinIntoString (" ");
+        return result;
+    }
+
+    result.output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+    result.exitCode = (int) child.getExitCode();
+    return result;
+}
+} // namespace
+
+TEST_F (HostedEditor, Is680By620AndTheModuleRefusesToResizeIt)
+{
+    EXPECT_EQ (editor->getWidth(), 680);
+    EXPECT_EQ (editor->getHeight(), 620);
+    EXPECT_FALSE (editor->isResizable());
+    EXPECT_EQ (window->getWidth(), 680);
+    EXPECT_EQ (window->getHeight(), 620);
+
+    // What a VST3 host asks the module's view directly.
+    RawVst3::Module module (TestEnvironment::builtBundle());
+    ASSERT_TRUE (module.isOpen()) << module.getError();
+    auto factory = module.getFactory();
+    ASSERT_NE (factory, nullptr);
+
+    RawVst3::Effect effect (*factory, processorClassId);
+    ASSERT_TRUE (effect.isValid());
+    auto* controller = effect.getController();
+    ASSERT_NE (controller, nullptr);
+
+    auto view = Steinberg::owned (controller->createView (Steinberg::Vst::ViewType::kEditor));
+    ASSERT_NE (view, nullptr);
+
+    EXPECT_EQ (view->canResize(), Steinberg::kResultFalse);
+
+    Steinberg::ViewRect size;
+    ASSERT_EQ (view->getSize (&size), Steinberg::kResultOk);
+    EXPECT_EQ (size.getWidth(), 680);
+    EXPECT_EQ (size.getHeight(), 620);
+
+    // A host that asks for another size anyway is told the fixed one.
+    Steinberg::ViewRect wanted (0, 0, 900, 800);
+    view->checkSizeConstraint (&wanted);
+    EXPECT_EQ (wanted.getWidth(), 680);
+    EXPECT_EQ (wanted.getHeight(), 620);
+}
+
+TEST_F (HostedEditor, ShowsThePanelOnScreenAsTheEditorPaintsItInProcess)
+{
+    const auto shot = captureOrFail (*window);
+    ASSERT_TRUE (shot.isValid());
+    expectThePanelsLandmarks (shot);
+
+    // The same editor from the shared code, rendered in-process at the same settings: the
+    // module's window shows the very same pixels, give or take the odd antialiased edge.
+    BrisvaneProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> local (processor.createEditorIfNeeded());
+    const auto expected = local->createComponentSnapshot (local->getLocalBounds(), true, 1.0f);
+
+    EXPECT_GT (matchingShare (shot, expected, { 0, 0, 680, 620 }, 8), 0.995);
+
+    // The host's own frame behind the embedded window is black: a snapshot of our side of the
+    // boundary shows none of the editor, which is why screenshots read the X server.
+    const auto hostSide = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+    EXPECT_LT (distinctColours (hostSide), 4);
+}
+
+TEST_F (HostedEditor, RepaintsAKnobWhenTheHostAutomatesItsParameter)
+{
+    const auto before = captureOrFail (*window);
+    ASSERT_TRUE (before.isValid());
+
+    plugin.setPlainValue ("Input", 24.0);
+    ASSERT_EQ (plugin.getValueText ("Input").upToFirstOccurrenceOf (" ", false, false), "24.0");
+
+    const auto after = captureOrFail (*window);
+    ASSERT_TRUE (after.isValid());
+
+    const juce::Rectangle<int> inputKnob (44, 430, 193, 118), outputKnob (443, 430, 193, 118), meters (138, 130, 404, 240);
+    EXPECT_LT (matchingShare (before, after, inputKnob, 8), 0.97) << "the input knob did not turn";
+    EXPECT_GT (matchingShare (before, after, outputKnob, 8), 0.999) << "the output knob moved as well";
+    EXPECT_GT (matchingShare (before, after, meters, 8), 0.999) << "the meters moved without audio";
+}
+
+TEST (HostedEditorLifecycle, OpensAndClosesItsWindowTwentyTimes)
+{
+    ASSERT_TRUE (hasDisplay());
+    HostedPlugin plugin;
+    ASSERT_TRUE (plugin.isLoaded()) << plugin.getError();
+
+    for (int i = 0; i < 20; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.get().createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << "open " << i;
+
+        {
+            EditorWindow window (*editor);
+            ASSERT_TRUE (window.waitUntilShowing()) << "open " << i;
+            TestEnvironment::pumpMessages (i % 5 == 0 ? 150 : 20);
+        }
+
+        editor.reset();
+        EXPECT_EQ (plugin.get().getActiveEditor(), nullptr);
+        TestEnvironment::pumpMessages (5);
+    }
+
+    // The instance is still whole: its editor opens and paints once more.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.get().createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EditorWindow window (*editor);
+    ASSERT_TRUE (window.waitUntilShowing());
+    const auto shot = captureOrFail (window);
+    ASSERT_TRUE (shot.isValid());
+    expectThePanelsLandmarks (shot);
+}
+
+TEST (HostScreenshotCommand, SavesTheEditorOfAFactoryPresetAsAPng)
+{
+    ASSERT_TRUE (hasDisplay());
+    ASSERT_TRUE (hostProgram.existsAsFile()) << "brisvane-host was not built";
+
+    const auto png = TestEnvironment::home().getChildFile ("shots/console-warm.png");
+    const auto result = run ({ hostProgram.getFullPathName(),
+                               "screenshot",
+                               TestEnvironment::builtBundle().getFullPathName(),
+                               png.getFullPathName(),
+                               "--preset",
+                               "Console Warm",
+                               "--wait-ms",
+                               "200" });
+
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("Input 4.0 dB")) << result.output;
+    EXPECT_TRUE (result.output.contains ("680 x 620")) << result.output;
+
+    const auto shot = juce::ImageFileFormat::loadFrom (png);
+    ASSERT_TRUE (shot.isValid()) << "not a readable PNG: " << png.getFullPathName();
+    expectThePanelsLandmarks (shot);
+
+    // The knobs show the preset, not the defaults: the same editor in-process at "Console Warm".
+    BrisvaneProcessor processor;
+    processor.presetManager.applyFactoryPreset (3);
+    std::unique_ptr<juce::AudioProcessorEditor> local (processor.createEditorIfNeeded());
+    auto& e = *dynamic_cast<BrisvaneEditor*> (local.get());
+    ASSERT_EQ (BrisvaneEditorProbe::inputKnob (e).getTextFromValue (BrisvaneEditorProbe::inputKnob (e).getValue()), "4.0 dB");
+    const auto expected = local->createComponentSnapshot (local->getLocalBounds(), true, 1.0f);
+
+    EXPECT_GT (matchingShare (shot, expected, { 0, 380, 680, 200 }, 8), 0.99) << "the knob row differs from Console Warm's";
+}
+
+TEST (HostScreenshotCommand, SaysWhatToDoWithoutADisplay)
+{
+    ASSERT_TRUE (hostProgram.existsAsFile()) << "brisvane-host was not built";
+
+    const auto png = TestEnvironment::home().getChildFile ("shots/none.png");
+    const auto result = run ({ "/usr/bin/env", "-u", "DISPLAY", hostProgram.getFullPathName(), "screenshot", TestEnvironment::builtBundle().getFullPathName(), png.getFullPathName() });
+
+    EXPECT_EQ (result.exitCode, 1) << result.output;
+    EXPECT_TRUE (result.output.contains ("brisvane-host: error: screenshot needs an X display")) << result.output;
+    EXPECT_TRUE (result.output.contains ("xvfb-run")) << result.output;
+    EXPECT_FALSE (png.exists());
+}
+
+TEST (HostScreenshotCommand, RefusesAnOutputThatIsNotAPng)
+{
+    ASSERT_TRUE (hostProgram.existsAsFile()) << "brisvane-host was not built";
+
+    const auto result = run ({ hostProgram.getFullPathName(), "screenshot", TestEnvironment::builtBundle().getFullPathName(), "shot.jpg" });
+
+    EXPECT_EQ (result.exitCode, 2) << result.output;
+    EXPECT_TRUE (result.output.contains (".png")) << result.output;
+}
