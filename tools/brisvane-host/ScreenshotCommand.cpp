@@ -125,18 +125,6 @@ namespace
 //==============================================================================
 juce::Image captureOnScreen (juce::Component& component, int minimumWaitMs, juce::String& error)
 {
-    auto* peer = component.getPeer();
-
-    if (peer == nullptr || ! component.isShowing())
-    {
-        error = "the window is not on screen";
-        return {};
-    }
-
-    const auto area = component.getTopLevelComponent()->getLocalArea (&component, component.getLocalBounds())
-                      * peer->getPlatformScaleFactor();
-    const auto window = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
-
     juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jmax (0, minimumWaitMs));
 
     // The embedded editor paints on its own schedule: read until two reads agree and show more
@@ -146,6 +134,18 @@ juce::Image captureOnScreen (juce::Component& component, int minimumWaitMs, juce
 
     for (;;)
     {
+        // Looked up on every read: the window may have been resized or re-created meanwhile.
+        auto* peer = component.getPeer();
+
+        if (peer == nullptr || ! component.isShowing())
+        {
+            error = "the window is not on screen";
+            return {};
+        }
+
+        const auto area = component.getTopLevelComponent()->getLocalArea (&component, component.getLocalBounds())
+                          * peer->getPlatformScaleFactor();
+        const auto window = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
         auto pixels = readXWindowPixels (window, area.getX(), area.getY(), area.getWidth(), area.getHeight());
 
         if (pixels.error.isNotEmpty())
@@ -156,7 +156,7 @@ juce::Image captureOnScreen (juce::Component& component, int minimumWaitMs, juce
 
         const bool painted = ! isOneColour (pixels);
 
-        if (painted && pixels.argb == previous.argb)
+        if (painted && pixels.width == previous.width && pixels.argb == previous.argb)
             return toImage (pixels);
 
         if (juce::Time::getMillisecondCounter() >= deadline)
