@@ -166,7 +166,7 @@ void RawProcessing::setPlaying (bool playing) noexcept
     context.state = playing ? (Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kPlaying) : (uint32) Vst::ProcessContext::kTempoValid;
 }
 
-tresult RawProcessing::process (int numSamples, ParameterChanges* changes) noexcept
+tresult RawProcessing::process (int numSamples, ParameterChanges* changes, ParameterChanges* outgoing) noexcept
 {
     Vst::ProcessData data;
     data.processMode = Vst::kRealtime;
@@ -177,6 +177,7 @@ tresult RawProcessing::process (int numSamples, ParameterChanges* changes) noexc
     data.inputs = &inputBus;
     data.outputs = &outputBus;
     data.inputParameterChanges = changes;
+    data.outputParameterChanges = outgoing;
     data.processContext = &context;
 
     const auto result = effect.getProcessor()->process (data);

@@ -93,8 +93,9 @@ public:
         does, JUCE's controller leaves parameter changes from setParamNormalized to process. */
     void setPlaying (bool) noexcept;
 
-    /** One process call of numSamples (at most maxBlockSize) with these changes (may be null). */
-    Steinberg::tresult process (int numSamples, ParameterChanges* changes) noexcept;
+    /** One process call of numSamples (at most maxBlockSize) with these incoming changes and a
+        list for the outgoing ones (either may be null). */
+    Steinberg::tresult process (int numSamples, ParameterChanges* changes, ParameterChanges* outgoing = nullptr) noexcept;
 
 private:
     RawVst3::Effect& effect;
