@@ -24,6 +24,11 @@ namespace
     // together, and the libm calls of the saturator no longer sit in the middle of them.
     constexpr size_t chunkSize = 64;
 
+    // The functions below are compiled twice, and the loader picks one for the CPU: on CPUs with
+    // FMA, std::fma becomes the instruction instead of a call into libm. The results are the
+    // same either way (a fused multiply-add is exact by definition); only the calls go.
+#define BRISVANE_CHAIN_CLONES __attribute__ ((target_clones ("fma", "default")))
+
     /** One chunk's per-frame values. */
     struct FrameValues
     {
@@ -68,7 +73,7 @@ namespace
 
     /** Advances the three ramps by n frames (order: input, drive, output) into f. While none of
         them moves, every frame has the ramps' targets, so the chunk is filled without stepping. */
-    void nextFrameValues (LinearSmoother& input, LinearSmoother& drive, LinearSmoother& output, GainLaw& law, FrameValues& f, size_t n) noexcept
+    BRISVANE_CHAIN_CLONES void nextFrameValues (LinearSmoother& input, LinearSmoother& drive, LinearSmoother& output, GainLaw& law, FrameValues& f, size_t n) noexcept
     {
         if (! input.isRamping() && ! drive.isRamping() && ! output.isRamping())
         {
@@ -208,7 +213,7 @@ namespace
     /** One chunk through the whole chain, in place. io[0] is channel 0; io[1] is channel 1 in
         stereo, nullptr in mono. In mono, lane 1 runs on a copy of channel 0 with a copy of
         tone[1] and nothing of it is kept: no output, no peak, no filter state. */
-    void processChunk (ToneChannel* tone, float* const* io, size_t n, const FrameValues& f, double dcCoefficient, Peaks& peaks) noexcept
+    BRISVANE_CHAIN_CLONES void processChunk (ToneChannel* tone, float* const* io, size_t n, const FrameValues& f, double dcCoefficient, Peaks& peaks) noexcept
     {
         using namespace Saturation;
 
