@@ -24,9 +24,9 @@ namespace
     // together, and the libm calls of the saturator no longer sit in the middle of them.
     constexpr size_t chunkSize = 64;
 
-    // The functions below are compiled twice, and the loader picks one for the CPU: on CPUs with
-    // FMA, std::fma becomes the instruction instead of a call into libm. The results are the
-    // same either way (a fused multiply-add is exact by definition); only the calls go.
+    // nextFrameValues and processChunk are compiled twice, and the loader picks one build for
+    // the CPU: on CPUs with FMA, std::fma becomes the instruction instead of a call into libm.
+    // The results are the same either way (a fused multiply-add is exact by definition).
 #define BRISVANE_CHAIN_CLONES __attribute__ ((target_clones ("fma", "default")))
 
     /** One chunk's per-frame values. */
@@ -285,6 +285,8 @@ namespace
         ToneChannel unusedInMono = tone[1];
         c.storeState (tone[0], stereo ? tone[1] : unusedInMono);
     }
+
+#undef BRISVANE_CHAIN_CLONES
 } // namespace
 
 //==============================================================================
