@@ -56,6 +56,7 @@ void EditorOpen (benchmark::State& state)
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
             benchmark::DoNotOptimize (editor.get());
+            EditorTest::closeEditor (processor, editor);
         }
         openSeconds += secondsSince (start);
 

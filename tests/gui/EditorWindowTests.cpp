@@ -2,6 +2,7 @@
 // Xvfb): its fixed size as the host sees it, what it shows on screen, that it follows host
 // automation, that it opens and closes cleanly, and the host's screenshot command.
 #include "EditorProbe.h"
+#include "EditorTestSupport.h"
 #include "EditorWindow.h"
 #include "HostedPlugin.h"
 #include "PluginProcessor.h"
@@ -192,9 +193,8 @@ TEST_F (HostedEditor, ShowsThePanelOnScreenAsTheEditorPaintsItInProcess)
 
     // The same editor from the shared code, rendered in-process at the same settings: the
     // module's window shows the very same pixels, give or take the odd antialiased edge.
-    BrisvaneProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> local (processor.createEditorIfNeeded());
-    const auto expected = local->createComponentSnapshot (local->getLocalBounds(), true, 1.0f);
+    EditorTest::OpenEditor local;
+    const auto expected = local.editor->createComponentSnapshot (local.editor->getLocalBounds(), true, 1.0f);
 
     EXPECT_GT (matchingShare (shot, expected, { 0, 0, 680, 620 }, 8), 0.995);
 
@@ -277,12 +277,11 @@ TEST (HostScreenshotCommand, SavesTheEditorOfAFactoryPresetAsAPng)
     expectThePanelsLandmarks (shot);
 
     // The knobs show the preset, not the defaults: the same editor in-process at "Console Warm".
-    BrisvaneProcessor processor;
-    processor.presetManager.applyFactoryPreset (3);
-    std::unique_ptr<juce::AudioProcessorEditor> local (processor.createEditorIfNeeded());
-    auto& e = *dynamic_cast<BrisvaneEditor*> (local.get());
-    ASSERT_EQ (BrisvaneEditorProbe::inputKnob (e).getTextFromValue (BrisvaneEditorProbe::inputKnob (e).getValue()), "4.0 dB");
-    const auto expected = local->createComponentSnapshot (local->getLocalBounds(), true, 1.0f);
+    EditorTest::OpenEditor local;
+    local.processor.presetManager.applyFactoryPreset (3);
+    auto& knob = BrisvaneEditorProbe::inputKnob (*local.editor);
+    ASSERT_EQ (knob.getTextFromValue (knob.getValue()), "4.0 dB");
+    const auto expected = local.editor->createComponentSnapshot (local.editor->getLocalBounds(), true, 1.0f);
 
     EXPECT_GT (matchingShare (shot, expected, { 0, 380, 680, 200 }, 8), 0.99) << "the knob row differs from Console Warm's";
 }

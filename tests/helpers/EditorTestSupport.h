@@ -12,8 +12,8 @@
 
 namespace EditorTest
 {
-/** A processor and the editor it creates, opened through createEditorIfNeeded as the plug-in
-    client does; the editor goes first. */
+/** A processor and the editor it creates, opened through createEditorIfNeeded and closed as
+    the plug-in client does; the editor goes first. */
 struct OpenEditor
 {
     OpenEditor()
@@ -23,14 +23,21 @@ struct OpenEditor
 
     ~OpenEditor()
     {
-        editor.reset();
+        close();
     }
 
-    void close() { editor.reset(); }
+    /** Closes the editor as the plug-in client does: it tells the processor first. */
+    void close()
+    {
+        if (editor != nullptr)
+            processor.editorBeingDeleted (editor.get());
+
+        editor.reset();
+    }
     void reopen()
     {
         // One editor at a time: createEditorIfNeeded hands back the one that is still open.
-        editor.reset();
+        close();
         editor.reset (dynamic_cast<BrisvaneEditor*> (processor.createEditorIfNeeded()));
     }
 
@@ -44,6 +51,15 @@ inline void setFromHost (BrisvaneProcessor& processor, const juce::String& id, f
 {
     auto* parameter = processor.apvts.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+/** Deletes an editor the way the plug-in client does. */
+inline void closeEditor (juce::AudioProcessor& processor, std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    if (editor != nullptr)
+        processor.editorBeingDeleted (editor.get());
+
+    editor.reset();
 }
 
 inline float parameterValue (const BrisvaneProcessor& processor, const juce::String& id)

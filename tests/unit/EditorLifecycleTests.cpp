@@ -114,7 +114,7 @@ TEST (EditorLifecycle, OpensAndClosesFiftyTimesLeavingTheProcessorAsItWas)
         if (i % 10 == 0)
             TestEnvironment::pumpMessages (40);
 
-        editor.reset();
+        EditorTest::closeEditor (processor, editor);
         EXPECT_EQ (processor.getActiveEditor(), nullptr);
     }
 
@@ -154,7 +154,7 @@ TEST (EditorLifecycle, OpeningAndClosingWhileTheAudioRunsLeavesTheAudioUntouched
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
         TestEnvironment::pumpMessages (i % 3 == 0 ? 80 : 10);
-        editor.reset();
+        EditorTest::closeEditor (processor, editor);
     }
 
     // Some audio after the last close, too.
