@@ -27,7 +27,13 @@ namespace
     // nextFrameValues and processChunk are compiled twice, and the loader picks one build for
     // the CPU: on CPUs with FMA, std::fma becomes the instruction instead of a call into libm.
     // The results are the same either way (a fused multiply-add is exact by definition).
+    // Not under ThreadSanitizer: the loader runs the clones' resolver before the sanitizer's
+    // runtime is set up, and the instrumented resolver crashes the program at start-up.
+#if defined(__SANITIZE_THREAD__)
+#define BRISVANE_CHAIN_CLONES
+#else
 #define BRISVANE_CHAIN_CLONES __attribute__ ((target_clones ("fma", "default")))
+#endif
 
     /** One chunk's per-frame values. */
     struct FrameValues
