@@ -110,12 +110,23 @@ BrisvaneEditor::BrisvaneEditor (BrisvaneProcessor& p)
     presetNameEditor.onEscapeKey = [this] { hideSaveEditor(); };
 
     // JUCE reports a focus loss asynchronously, after the event that caused it. By then the
-    // name editor may already be closed (a commit, Escape), or the focus may have gone to the
-    // "OK" button whose click is still to arrive. Closing in either case would undo that click,
-    // or overwrite "SAVED!"/"ERROR" with "SAVE" before their ticks run out, so the late handler
-    // closes the editor only when it is still open and the focus went somewhere else.
+    // name editor may already be closed (a commit, Escape), or "OK" may be held down, its click
+    // still to arrive. Closing in either case would undo that click, or overwrite "SAVED!"/"ERROR"
+    // with "SAVE" before their ticks run out, so the late handler closes the editor only when it
+    // is still open and the focus went somewhere else. While "OK" is held it looks again until
+    // the button is let go: a press dragged off the button is no click, and the loss then stands.
     presetNameEditor.onFocusLost = [this]
     {
+        if (presetNameEditor.isVisible() && presetSaveButton.isDown())
+        {
+            juce::Timer::callAfterDelay (50, [safe = juce::Component::SafePointer<BrisvaneEditor> (this)]
+            {
+                if (safe != nullptr && safe->presetNameEditor.onFocusLost != nullptr)
+                    safe->presetNameEditor.onFocusLost();
+            });
+            return;
+        }
+
         if (nameEditorFocusLossShouldClose())
             hideSaveEditor();
     };
@@ -542,9 +553,7 @@ bool BrisvaneEditor::nameEditorFocusLossShouldClose() const
         return false;
 
     // The focus came back, or a click on "OK" is under way: that click commits the save.
-    if (presetNameEditor.hasKeyboardFocus (true)
-        || presetSaveButton.hasKeyboardFocus (false)
-        || presetSaveButton.isDown())
+    if (presetNameEditor.hasKeyboardFocus (true) || presetSaveButton.isDown())
         return false;
 
     return true;

@@ -841,6 +841,49 @@ TEST_F (PresetBrowser, AFocusLossArrivingAfterTheCommitLeavesSavedInPlace)
     }
 }
 
+TEST_F (PresetBrowser, PressingOkAndReleasingElsewhereClosesTheNameEditorWithoutSaving)
+{
+    auto& w = open();
+    w.click (w.save());
+    w.type ("Changed My Mind");
+
+    // The press on "OK" takes the focus; the mouse is then dragged off and released: no click.
+    w.mouseDown (w.save());
+    EditorWindow::settle();
+    w.mouseUp (w.driveKnob());
+    TestEnvironment::pumpMessages (200);
+
+    EXPECT_FALSE (w.nameEditor().isVisible()) << "the name editor was left open over the box";
+    EXPECT_EQ (w.save().getButtonText(), "SAVE");
+    EXPECT_TRUE (presetFileNames().isEmpty());
+
+    // The bar works as before: SAVE opens the name editor afresh, Escape closes it.
+    w.click (w.save());
+    ASSERT_TRUE (w.nameEditor().isVisible());
+    EXPECT_EQ (w.nameEditor().getText(), "My Preamp");
+    w.press (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (w.nameEditor().isVisible());
+}
+
+TEST_F (PresetBrowser, HoldingOkDownLongerThanTheFocusLossStillCommitsOnRelease)
+{
+    auto& w = open();
+    w.click (w.save());
+    w.type ("Held Down");
+
+    w.mouseDown (w.save());
+    TestEnvironment::pumpMessages (300);
+    EXPECT_TRUE (w.nameEditor().isVisible());
+    EXPECT_EQ (w.save().getButtonText(), "OK");
+
+    w.mouseUp (w.save());
+    TestEnvironment::pumpMessages (200);
+
+    EXPECT_TRUE (presetFile ("Held Down").existsAsFile());
+    EXPECT_FALSE (w.nameEditor().isVisible());
+    EXPECT_EQ (w.save().getButtonText(), "SAVED!");
+}
+
 struct ElsewhereCase
 {
     const char* label;

@@ -1,5 +1,7 @@
 #include "PresetBrowserFixture.h"
 
+#include "PresetBrowserXInput.h"
+
 #include <gtest/gtest.h>
 
 namespace PresetBrowserTesting
@@ -101,7 +103,10 @@ void EditorWindow::showEditor()
 
     // Out of the way until the first event moves it: the real pointer decides what JUCE
     // thinks the mouse is over (buttons, popup menus).
-    juce::Desktop::setMousePosition ({ 1270, 1010 });
+    if (XInput::isAvailable())
+        XInput::moveTo (1270, 1010);
+    else
+        juce::Desktop::setMousePosition ({ 1270, 1010 });
 
     editorComponent->setTopLeftPosition (windowX, windowY);
     editorComponent->addToDesktop (0);
@@ -130,6 +135,10 @@ void EditorWindow::closeEditor()
     juce::PopupMenu::dismissAllActiveMenus();
     settle();
 
+    if (buttonHeld && XInput::isAvailable())
+        XInput::releaseLeft();
+
+    buttonHeld = false;
     editorComponent.reset();
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
     settle();
@@ -169,26 +178,50 @@ juce::Point<float> EditorWindow::centreInPeer (juce::Component& c)
 
 void EditorWindow::mouseEvent (juce::Point<float> positionInPeer, bool buttonDown)
 {
-    // The real pointer goes where the event is, as it would for a user: JUCE asks the X
-    // server where the mouse is for hover states and popup menus.
     const auto screen = editor().localPointToGlobal (positionInPeer).roundToInt();
 
-    if (juce::Desktop::getMousePosition() != screen)
+    if (XInput::isAvailable())
     {
-        juce::Desktop::setMousePosition (screen);
-        settle();
+        // Real X input: the server moves the pointer and presses the button, and JUCE's own
+        // event handling turns that into mouse events. The caller runs the message loop.
+        if (juce::Desktop::getMousePosition() != screen)
+        {
+            EXPECT_TRUE (XInput::moveTo (screen.x, screen.y));
+        }
+
+        if (buttonDown != buttonHeld)
+        {
+            EXPECT_TRUE (buttonDown ? XInput::pressLeft() : XInput::releaseLeft());
+        }
+    }
+    else
+    {
+        // Without XTEST the events enter through the window's peer. The real pointer follows
+        // them, because JUCE asks the X server where the mouse is for hover states and popups;
+        // JUCE also reads the real (released) button now and then, which the check below catches.
+        if (juce::Desktop::getMousePosition() != screen)
+        {
+            juce::Desktop::setMousePosition (screen);
+            settle();
+        }
+
+        if (buttonDown && buttonHeld && ! juce::Desktop::getInstance().getMainMouseSource().isDragging())
+            ADD_FAILURE() << "JUCE dropped the held mouse button";
+
+        const auto mods = buttonDown ? juce::ModifierKeys::currentModifiers.withFlags (juce::ModifierKeys::leftButtonModifier)
+                                     : juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+        juce::ModifierKeys::currentModifiers = mods;
+
+        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                 positionInPeer,
+                                 mods,
+                                 juce::MouseInputSource::defaultPressure,
+                                 juce::MouseInputSource::defaultOrientation,
+                                 juce::Time::currentTimeMillis());
     }
 
-    const auto mods = buttonDown ? juce::ModifierKeys::currentModifiers.withFlags (juce::ModifierKeys::leftButtonModifier)
-                                 : juce::ModifierKeys::currentModifiers.withoutMouseButtons();
-    juce::ModifierKeys::currentModifiers = mods;
-
-    peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                             positionInPeer,
-                             mods,
-                             juce::MouseInputSource::defaultPressure,
-                             juce::MouseInputSource::defaultOrientation,
-                             juce::Time::currentTimeMillis());
+    lastPosition = positionInPeer;
+    buttonHeld = buttonDown;
 }
 
 void EditorWindow::mouseDown (juce::Component& c)
@@ -200,7 +233,14 @@ void EditorWindow::mouseDown (juce::Component& c)
 
 void EditorWindow::mouseUp (juce::Component& c)
 {
-    mouseEvent (editor().getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat(), false);
+    // Released where the component is: when that is not where the button went down, the mouse
+    // moves there first with the button held, as the X server reports it.
+    const auto position = editor().getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+
+    if (buttonHeld && position != lastPosition)
+        mouseEvent (position, true);
+
+    mouseEvent (position, false);
 }
 
 void EditorWindow::click (juce::Component& c)

@@ -1,6 +1,8 @@
-// A real editor in a top-level window under X, driven as a user drives it: mouse and key events
-// enter through the window's ComponentPeer, and the message loop runs between them so that
-// JUCE's asynchronous messages (focus loss, Return, popup results) arrive as they would.
+// A real editor in a top-level window under X, driven as a user drives it. The mouse is real X
+// input (XTEST), so JUCE's own event handling sees it and the X server's pointer and button state
+// agree with it; without XTEST, mouse events enter through the window's ComponentPeer. Keys enter
+// through the peer. The message loop runs between steps, so that JUCE's asynchronous messages
+// (focus loss, Return, popup results) arrive as they would.
 #pragma once
 
 #include "EditorProbe.h"
@@ -74,6 +76,9 @@ public:
     /** The mouse over the centre of the component (it must be the topmost one there, or
         inside it), then button down, then up, with the message loop run after each. */
     void click (juce::Component&);
+
+    /** The halves of a click; the caller runs the message loop. A release over another
+        component than the press drags there first. */
     void mouseDown (juce::Component&);
     void mouseUp (juce::Component&);
 
@@ -126,5 +131,7 @@ private:
 
     std::unique_ptr<BrisvaneProcessor> plugin;
     std::unique_ptr<BrisvaneEditor> editorComponent;
+    juce::Point<float> lastPosition;
+    bool buttonHeld = false;
 };
 } // namespace PresetBrowserTesting
