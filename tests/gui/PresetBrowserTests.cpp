@@ -583,6 +583,23 @@ TEST_F (PresetBrowser, AnUnconfirmedDeleteRevertsAfterNinetyTicksAndTheNextClick
     EXPECT_EQ (w.menuEntries(), withUser (factoryMenu(), { "Beta #1001" }));
 }
 
+TEST_F (PresetBrowser, ClosingTheEditorDropsAnArmedDelete)
+{
+    writeAlphaAndBeta();
+    auto& w = open();
+    w.chooseInBox ("alpha");
+    w.click (w.del());
+    ASSERT_EQ (w.del().getButtonText(), "SURE?");
+
+    w.reopenEditor();
+    EXPECT_EQ (w.shownText(), "alpha");
+    EXPECT_EQ (w.del().getButtonText(), "DELETE");
+
+    w.click (w.del());
+    EXPECT_EQ (w.del().getButtonText(), "SURE?");
+    EXPECT_TRUE (presetFile ("alpha").existsAsFile()) << "the first click in a new editor only asks";
+}
+
 struct SwitchCase
 {
     const char* label;
@@ -882,6 +899,49 @@ TEST_F (PresetBrowser, HoldingOkDownLongerThanTheFocusLossStillCommitsOnRelease)
     EXPECT_TRUE (presetFile ("Held Down").existsAsFile());
     EXPECT_FALSE (w.nameEditor().isVisible());
     EXPECT_EQ (w.save().getButtonText(), "SAVED!");
+}
+
+TEST_F (PresetBrowser, ARunningSavedCountdownDoesNotStopTheNextCommit)
+{
+    auto& w = open();
+    w.click (w.save());
+    w.type ("First");
+    w.press (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_EQ (w.save().getButtonText(), "SAVED!");
+
+    // SAVE again while "SAVED!" counts down: the name editor opens, and the countdown runs on.
+    w.tick (10);
+    w.click (w.save());
+    ASSERT_TRUE (w.nameEditor().isVisible());
+    EXPECT_EQ (w.save().getButtonText(), "OK");
+    w.tick (BrisvaneEditor::savedCaptionTicks - 10);
+    ASSERT_TRUE (w.nameEditor().isVisible());
+
+    // Whatever the caption says now, a click on the button commits the open name editor.
+    w.type ("Second");
+    w.click (w.save());
+
+    EXPECT_TRUE (presetFile ("Second").existsAsFile());
+    EXPECT_FALSE (w.nameEditor().isVisible());
+    EXPECT_EQ (w.save().getButtonText(), "SAVED!");
+    EXPECT_EQ (BrisvaneEditorProbe::saveCaptionTicks (w.editor()), BrisvaneEditor::savedCaptionTicks);
+}
+
+TEST_F (PresetBrowser, ClosingTheEditorWhileOkIsHeldIsSafe)
+{
+    auto& w = open();
+    w.click (w.save());
+    w.type ("Interrupted");
+
+    // The focus loss arrives while OK is held, so the editor looks again later; by then it is gone.
+    w.mouseDown (w.save());
+    EditorWindow::settle();
+    w.reopenEditor();
+    TestEnvironment::pumpMessages (200);
+
+    EXPECT_FALSE (w.nameEditor().isVisible());
+    EXPECT_EQ (w.save().getButtonText(), "SAVE");
+    EXPECT_TRUE (presetFileNames().isEmpty());
 }
 
 struct ElsewhereCase
