@@ -91,6 +91,14 @@ void expectThePanelsLandmarks (const juce::Image& shot)
     EXPECT_GT (footerInk, 150) << "the footer line";
 }
 
+/** Puts the mouse pointer in the far corner of the screen, well away from the window at the
+    top left, so that no button of the editor shows its hover look in a screenshot. */
+void movePointerAwayFromTheWindow()
+{
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        juce::Desktop::setMousePosition (display->totalArea.getBottomRight() - juce::Point<int> (2, 2));
+}
+
 juce::Image captureOrFail (juce::Component& window)
 {
     juce::String error;
@@ -110,6 +118,7 @@ struct HostedEditor : public ::testing::Test
         editor.reset (plugin.get().createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
 
+        movePointerAwayFromTheWindow();
         window = std::make_unique<EditorWindow> (*editor);
         ASSERT_TRUE (window->waitUntilShowing());
     }
@@ -246,6 +255,7 @@ TEST (HostedEditorLifecycle, OpensAndClosesItsWindowTwentyTimes)
     // The instance is still whole: its editor opens and paints once more.
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.get().createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
+    movePointerAwayFromTheWindow();
     EditorWindow window (*editor);
     ASSERT_TRUE (window.waitUntilShowing());
     const auto shot = captureOrFail (window);
