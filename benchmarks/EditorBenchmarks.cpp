@@ -4,7 +4,8 @@
 // so the ratios hold on a noisy machine.
 //
 // Counters: open_ms and decode_ms (decoding the five PNGs alone), decode_share (decode / open);
-// whole_ms and panel_ms, panel_share; tick_ns and floor_ns (the ballistics and frame arithmetic
+// whole_ms and panel_ms, panel_share, meter_repaint_ms (the editor clipped to one meter, what a
+// change of frame costs) and meter_share; tick_ns and floor_ns (the ballistics and frame arithmetic
 // alone), ratio_to_floor, and repaints (always 0: a steady level must cause no painting; the
 // benchmark fails otherwise).
 #include "BinaryData.h"
@@ -79,8 +80,11 @@ void EditorPaint (benchmark::State& state)
     auto& editor = *open.editor;
     editor.stopTimer();
 
+    // What one meter's repaint costs: the editor clipped to the meter, as JUCE paints it.
+    const auto meterArea = BrisvaneEditorProbe::inMeter (editor).getBounds();
+
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-    double wholeSeconds = 0.0, panelSeconds = 0.0;
+    double wholeSeconds = 0.0, panelSeconds = 0.0, meterSeconds = 0.0;
 
     for (auto _ : state)
     {
@@ -98,6 +102,14 @@ void EditorPaint (benchmark::State& state)
             editor.paint (g);
         }
         panelSeconds += secondsSince (start);
+
+        start = Clock::now();
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (meterArea);
+            editor.paintEntireComponent (g, false);
+        }
+        meterSeconds += secondsSince (start);
         state.ResumeTiming();
     }
 
@@ -105,6 +117,8 @@ void EditorPaint (benchmark::State& state)
     state.counters["whole_ms"] = 1000.0 * wholeSeconds / n;
     state.counters["panel_ms"] = 1000.0 * panelSeconds / n;
     state.counters["panel_share"] = panelSeconds / wholeSeconds;
+    state.counters["meter_repaint_ms"] = 1000.0 * meterSeconds / n;
+    state.counters["meter_share"] = meterSeconds / wholeSeconds;
 }
 
 void EditorTimerTickAtSteadyLevels (benchmark::State& state)
