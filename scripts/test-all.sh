@@ -17,3 +17,5 @@ bash "$root/scripts/build.sh" "$asan" -DBRISVANE_SANITIZERS=address,undefined
 ASAN_OPTIONS="detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
     xvfb-run -a -s "-screen 0 1280x1024x24" "$asan/tests/brisvane-gui-tests" \
     --gtest_filter='HostedEditor*:HostScreenshotCommand*'
+
+bash "$root/scripts/ci-reliability.sh"
