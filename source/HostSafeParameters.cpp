@@ -4,31 +4,31 @@
 
 namespace
 {
-    // JUCE keeps each parameter's value in a private member and makes setValue private too, so
-    // an override can neither call JUCE's setValue nor write the value by name. A pointer to a
-    // private member may still be named in an explicit instantiation (access checking does not
-    // apply there, [temp.spec]), and that is how the overrides below write the very storage that
-    // JUCE's get(), getValue() and the saved state read. Nothing else of JUCE's class changes.
-    template <typename Tag, typename Tag::Type member>
-    struct MemberExposer
-    {
-        friend typename Tag::Type memberOf (Tag) noexcept { return member; }
-    };
+// JUCE keeps each parameter's value in a private member and makes setValue private too, so
+// an override can neither call JUCE's setValue nor write the value by name. A pointer to a
+// private member may still be named in an explicit instantiation (access checking does not
+// apply there, [temp.spec]), and that is how the overrides below write the very storage that
+// JUCE's get(), getValue() and the saved state read. Nothing else of JUCE's class changes.
+template <typename Tag, typename Tag::Type member>
+struct MemberExposer
+{
+    friend typename Tag::Type memberOf (Tag) noexcept { return member; }
+};
 
-    struct FloatValue
-    {
-        using Type = std::atomic<float> juce::AudioParameterFloat::*;
-        friend Type memberOf (FloatValue) noexcept;
-    };
+struct FloatValue
+{
+    using Type = std::atomic<float> juce::AudioParameterFloat::*;
+    friend Type memberOf (FloatValue) noexcept;
+};
 
-    struct BoolValue
-    {
-        using Type = std::atomic<float> juce::AudioParameterBool::*;
-        friend Type memberOf (BoolValue) noexcept;
-    };
+struct BoolValue
+{
+    using Type = std::atomic<float> juce::AudioParameterBool::*;
+    friend Type memberOf (BoolValue) noexcept;
+};
 
-    template struct MemberExposer<FloatValue, &juce::AudioParameterFloat::value>;
-    template struct MemberExposer<BoolValue, &juce::AudioParameterBool::value>;
+template struct MemberExposer<FloatValue, &juce::AudioParameterFloat::value>;
+template struct MemberExposer<BoolValue, &juce::AudioParameterBool::value>;
 } // namespace
 
 void HostSafeParameterFloat::setValue (float newValue)

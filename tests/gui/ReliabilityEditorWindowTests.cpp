@@ -71,7 +71,9 @@ TEST_F (EditorWindowUnderLoad, OpensPaintsAndClosesRepeatedlyWhileAudioRuns)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
         showInWindow (*editor);
-        ASSERT_TRUE (TestEnvironment::pumpUntil ([&] { return editor->isShowing() && editor->getPeer() != nullptr; }, 5000));
+        ASSERT_TRUE (TestEnvironment::pumpUntil ([&]
+                                                 { return editor->isShowing() && editor->getPeer() != nullptr; },
+                                                 5000));
 
         // Long enough for paints, meter ticks and parameter changes from the host.
         processor->apvts.getParameter ("input")->setValueNotifyingHost ((float) (i % 10) / 10.0f);

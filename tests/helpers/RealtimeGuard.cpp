@@ -28,223 +28,223 @@ extern "C"
 
 namespace
 {
-    constexpr int maxFrames = 24;
-    constexpr int maxEvents = 64;
+constexpr int maxFrames = 24;
+constexpr int maxEvents = 64;
 
-    struct Event
+struct Event
+{
+    const char* what;
+    void* frames[maxFrames];
+    int numFrames;
+};
+
+Event events[maxEvents];
+std::atomic<int> numEvents{ 0 };
+
+// Initial-exec TLS: reading these never allocates, not even on a thread's first call.
+__attribute__ ((tls_model ("initial-exec"))) thread_local bool armed = false;
+__attribute__ ((tls_model ("initial-exec"))) thread_local bool inGuard = false;
+
+/** Records the call when the calling thread is armed. Whatever the recording itself calls
+    (the unwinder takes a mutex of its own) passes through unrecorded. */
+__attribute__ ((noinline)) void record (const char* what) noexcept
+{
+    if (! armed || inGuard)
+        return;
+
+    inGuard = true;
+    const int index = numEvents.fetch_add (1);
+
+    if (index < maxEvents)
     {
-        const char* what;
-        void* frames[maxFrames];
-        int numFrames;
-    };
-
-    Event events[maxEvents];
-    std::atomic<int> numEvents { 0 };
-
-    // Initial-exec TLS: reading these never allocates, not even on a thread's first call.
-    __attribute__ ((tls_model ("initial-exec"))) thread_local bool armed = false;
-    __attribute__ ((tls_model ("initial-exec"))) thread_local bool inGuard = false;
-
-    /** Records the call when the calling thread is armed. Whatever the recording itself calls
-        (the unwinder takes a mutex of its own) passes through unrecorded. */
-    __attribute__ ((noinline)) void record (const char* what) noexcept
-    {
-        if (! armed || inGuard)
-            return;
-
-        inGuard = true;
-        const int index = numEvents.fetch_add (1);
-
-        if (index < maxEvents)
-        {
-            auto& e = events[index];
-            e.what = what;
-            e.numFrames = ::backtrace (e.frames, maxFrames);
-        }
-
-        inGuard = false;
+        auto& e = events[index];
+        e.what = what;
+        e.numFrames = ::backtrace (e.frames, maxFrames);
     }
 
-    template <typename Function>
-    Function next (const char* name, const char* version = nullptr) noexcept
+    inGuard = false;
+}
+
+template <typename Function>
+Function next (const char* name, const char* version = nullptr) noexcept
+{
+    void* symbol = version != nullptr ? ::dlvsym (RTLD_NEXT, name, version) : ::dlsym (RTLD_NEXT, name);
+
+    if (symbol == nullptr)
     {
-        void* symbol = version != nullptr ? ::dlvsym (RTLD_NEXT, name, version) : ::dlsym (RTLD_NEXT, name);
-
-        if (symbol == nullptr)
-        {
-            std::fprintf (stderr, "RealtimeGuard: no next definition of %s\n", name);
-            std::abort();
-        }
-
-        return reinterpret_cast<Function> (symbol);
+        std::fprintf (stderr, "RealtimeGuard: no next definition of %s\n", name);
+        std::abort();
     }
 
-    using MutexFunction = int (*) (pthread_mutex_t*);
-    using MutexTimedFunction = int (*) (pthread_mutex_t*, const timespec*);
-    using MutexClockFunction = int (*) (pthread_mutex_t*, clockid_t, const timespec*);
-    using RwFunction = int (*) (pthread_rwlock_t*);
-    using RwTimedFunction = int (*) (pthread_rwlock_t*, const timespec*);
-    using SpinFunction = int (*) (pthread_spinlock_t*);
-    using CondWaitFunction = int (*) (pthread_cond_t*, pthread_mutex_t*);
-    using CondTimedFunction = int (*) (pthread_cond_t*, pthread_mutex_t*, const timespec*);
-    using CondClockFunction = int (*) (pthread_cond_t*, pthread_mutex_t*, clockid_t, const timespec*);
-    using SemFunction = int (*) (sem_t*);
-    using SemTimedFunction = int (*) (sem_t*, const timespec*);
+    return reinterpret_cast<Function> (symbol);
+}
 
-    struct NextFunctions
+using MutexFunction = int (*) (pthread_mutex_t*);
+using MutexTimedFunction = int (*) (pthread_mutex_t*, const timespec*);
+using MutexClockFunction = int (*) (pthread_mutex_t*, clockid_t, const timespec*);
+using RwFunction = int (*) (pthread_rwlock_t*);
+using RwTimedFunction = int (*) (pthread_rwlock_t*, const timespec*);
+using SpinFunction = int (*) (pthread_spinlock_t*);
+using CondWaitFunction = int (*) (pthread_cond_t*, pthread_mutex_t*);
+using CondTimedFunction = int (*) (pthread_cond_t*, pthread_mutex_t*, const timespec*);
+using CondClockFunction = int (*) (pthread_cond_t*, pthread_mutex_t*, clockid_t, const timespec*);
+using SemFunction = int (*) (sem_t*);
+using SemTimedFunction = int (*) (sem_t*, const timespec*);
+
+struct NextFunctions
+{
+    MutexFunction mutexLock, mutexTryLock;
+    MutexTimedFunction mutexTimedLock;
+    MutexClockFunction mutexClockLock;
+    RwFunction rdLock, wrLock, tryRdLock, tryWrLock;
+    RwTimedFunction timedRdLock, timedWrLock;
+    SpinFunction spinLock;
+    CondWaitFunction condWait;
+    CondTimedFunction condTimedWait;
+    CondClockFunction condClockWait;
+    SemFunction semWait;
+    SemTimedFunction semTimedWait;
+};
+
+NextFunctions real;
+
+// Before main and before any other thread: the lock functions are looked up once. (dlsym
+// itself may allocate; the allocator needs no lookup.) The unwinder is warmed up too, so
+// that the first recording does not load libgcc_s on an armed thread.
+__attribute__ ((constructor (101))) void findNextFunctions()
+{
+    real.mutexLock = next<MutexFunction> ("pthread_mutex_lock");
+    real.mutexTryLock = next<MutexFunction> ("pthread_mutex_trylock");
+    real.mutexTimedLock = next<MutexTimedFunction> ("pthread_mutex_timedlock");
+    real.mutexClockLock = next<MutexClockFunction> ("pthread_mutex_clocklock");
+    real.rdLock = next<RwFunction> ("pthread_rwlock_rdlock");
+    real.wrLock = next<RwFunction> ("pthread_rwlock_wrlock");
+    real.tryRdLock = next<RwFunction> ("pthread_rwlock_tryrdlock");
+    real.tryWrLock = next<RwFunction> ("pthread_rwlock_trywrlock");
+    real.timedRdLock = next<RwTimedFunction> ("pthread_rwlock_timedrdlock");
+    real.timedWrLock = next<RwTimedFunction> ("pthread_rwlock_timedwrlock");
+    real.spinLock = next<SpinFunction> ("pthread_spin_lock");
+
+    // Plain dlsym would hand back the condition variable functions of glibc 2.2.5, which do
+    // not work on the condition variables of today's headers.
+    real.condWait = next<CondWaitFunction> ("pthread_cond_wait", "GLIBC_2.3.2");
+    real.condTimedWait = next<CondTimedFunction> ("pthread_cond_timedwait", "GLIBC_2.3.2");
+    real.condClockWait = next<CondClockFunction> ("pthread_cond_clockwait");
+    real.semWait = next<SemFunction> ("sem_wait");
+    real.semTimedWait = next<SemTimedFunction> ("sem_timedwait");
+
+    void* warmUp[4];
+    ::backtrace (warmUp, 4);
+}
+
+std::string demangle (const char* name)
+{
+    int status = 0;
+    char* readable = abi::__cxa_demangle (name, nullptr, nullptr, &status);
+    std::string result = (status == 0 && readable != nullptr) ? readable : name;
+    std::free (readable);
+    return result;
+}
+
+/** The function at an offset in an object file, from its full symbol table (the plug-in
+    module exports only its entry points, so dladdr cannot name its functions). */
+std::string functionFromSymbolTable (const char* objectPath, size_t offset)
+{
+    // The same few call sites come up again and again; addr2line runs once for each.
+    static std::map<std::pair<std::string, size_t>, std::string> known;
+    const auto key = std::make_pair (std::string (objectPath), offset);
+
+    if (const auto found = known.find (key); found != known.end())
+        return found->second;
+
+    char command[4096];
+    std::snprintf (command, sizeof (command), "addr2line -f -C -e '%s' 0x%zx 2>/dev/null", objectPath, offset);
+    std::string name;
+
+    if (FILE* pipe = ::popen (command, "r"))
     {
-        MutexFunction mutexLock, mutexTryLock;
-        MutexTimedFunction mutexTimedLock;
-        MutexClockFunction mutexClockLock;
-        RwFunction rdLock, wrLock, tryRdLock, tryWrLock;
-        RwTimedFunction timedRdLock, timedWrLock;
-        SpinFunction spinLock;
-        CondWaitFunction condWait;
-        CondTimedFunction condTimedWait;
-        CondClockFunction condClockWait;
-        SemFunction semWait;
-        SemTimedFunction semTimedWait;
-    };
+        char line[2048];
 
-    NextFunctions real;
+        if (std::fgets (line, sizeof (line), pipe) != nullptr)
+            name.assign (line, std::strcspn (line, "\n"));
 
-    // Before main and before any other thread: the lock functions are looked up once. (dlsym
-    // itself may allocate; the allocator needs no lookup.) The unwinder is warmed up too, so
-    // that the first recording does not load libgcc_s on an armed thread.
-    __attribute__ ((constructor (101))) void findNextFunctions()
-    {
-        real.mutexLock = next<MutexFunction> ("pthread_mutex_lock");
-        real.mutexTryLock = next<MutexFunction> ("pthread_mutex_trylock");
-        real.mutexTimedLock = next<MutexTimedFunction> ("pthread_mutex_timedlock");
-        real.mutexClockLock = next<MutexClockFunction> ("pthread_mutex_clocklock");
-        real.rdLock = next<RwFunction> ("pthread_rwlock_rdlock");
-        real.wrLock = next<RwFunction> ("pthread_rwlock_wrlock");
-        real.tryRdLock = next<RwFunction> ("pthread_rwlock_tryrdlock");
-        real.tryWrLock = next<RwFunction> ("pthread_rwlock_trywrlock");
-        real.timedRdLock = next<RwTimedFunction> ("pthread_rwlock_timedrdlock");
-        real.timedWrLock = next<RwTimedFunction> ("pthread_rwlock_timedwrlock");
-        real.spinLock = next<SpinFunction> ("pthread_spin_lock");
-
-        // Plain dlsym would hand back the condition variable functions of glibc 2.2.5, which do
-        // not work on the condition variables of today's headers.
-        real.condWait = next<CondWaitFunction> ("pthread_cond_wait", "GLIBC_2.3.2");
-        real.condTimedWait = next<CondTimedFunction> ("pthread_cond_timedwait", "GLIBC_2.3.2");
-        real.condClockWait = next<CondClockFunction> ("pthread_cond_clockwait");
-        real.semWait = next<SemFunction> ("sem_wait");
-        real.semTimedWait = next<SemTimedFunction> ("sem_timedwait");
-
-        void* warmUp[4];
-        ::backtrace (warmUp, 4);
+        ::pclose (pipe);
     }
 
-    std::string demangle (const char* name)
-    {
-        int status = 0;
-        char* readable = abi::__cxa_demangle (name, nullptr, nullptr, &status);
-        std::string result = (status == 0 && readable != nullptr) ? readable : name;
-        std::free (readable);
-        return result;
-    }
+    if (name == "??")
+        name.clear();
 
-    /** The function at an offset in an object file, from its full symbol table (the plug-in
-        module exports only its entry points, so dladdr cannot name its functions). */
-    std::string functionFromSymbolTable (const char* objectPath, size_t offset)
-    {
-        // The same few call sites come up again and again; addr2line runs once for each.
-        static std::map<std::pair<std::string, size_t>, std::string> known;
-        const auto key = std::make_pair (std::string (objectPath), offset);
+    known[key] = name;
+    return name;
+}
 
-        if (const auto found = known.find (key); found != known.end())
-            return found->second;
+/** A frame as "function (object)", or "object+offset" when nothing names it. */
+std::string describeFrame (void* address)
+{
+    Dl_info info{};
 
-        char command[4096];
-        std::snprintf (command, sizeof (command), "addr2line -f -C -e '%s' 0x%zx 2>/dev/null", objectPath, offset);
-        std::string name;
+    if (::dladdr (address, &info) == 0 || info.dli_fname == nullptr)
+        return "?";
 
-        if (FILE* pipe = ::popen (command, "r"))
-        {
-            char line[2048];
+    const char* slash = std::strrchr (info.dli_fname, '/');
+    const std::string object = slash != nullptr ? slash + 1 : info.dli_fname;
 
-            if (std::fgets (line, sizeof (line), pipe) != nullptr)
-                name.assign (line, std::strcspn (line, "\n"));
+    if (info.dli_sname != nullptr)
+        return demangle (info.dli_sname) + " (" + object + ")";
 
-            ::pclose (pipe);
-        }
+    // The return address is one past the call; the byte before it is inside the caller.
+    const auto offset = (size_t) ((char*) address - (char*) info.dli_fbase) - 1;
+    const auto name = functionFromSymbolTable (info.dli_fname, offset);
 
-        if (name == "??")
-            name.clear();
+    if (! name.empty())
+        return name + " (" + object + ")";
 
-        known[key] = name;
-        return name;
-    }
-
-    /** A frame as "function (object)", or "object+offset" when nothing names it. */
-    std::string describeFrame (void* address)
-    {
-        Dl_info info {};
-
-        if (::dladdr (address, &info) == 0 || info.dli_fname == nullptr)
-            return "?";
-
-        const char* slash = std::strrchr (info.dli_fname, '/');
-        const std::string object = slash != nullptr ? slash + 1 : info.dli_fname;
-
-        if (info.dli_sname != nullptr)
-            return demangle (info.dli_sname) + " (" + object + ")";
-
-        // The return address is one past the call; the byte before it is inside the caller.
-        const auto offset = (size_t) ((char*) address - (char*) info.dli_fbase) - 1;
-        const auto name = functionFromSymbolTable (info.dli_fname, offset);
-
-        if (! name.empty())
-            return name + " (" + object + ")";
-
-        char text[32];
-        std::snprintf (text, sizeof (text), "+0x%zx", offset);
-        return object + text;
-    }
+    char text[32];
+    std::snprintf (text, sizeof (text), "+0x%zx", offset);
+    return object + text;
+}
 } // namespace
 
 //==============================================================================
 namespace RealtimeGuard
 {
-    void arm() noexcept { armed = true; }
-    void disarm() noexcept { armed = false; }
-    int eventCount() noexcept { return numEvents.load(); }
-    void clear() noexcept { numEvents = 0; }
+void arm() noexcept { armed = true; }
+void disarm() noexcept { armed = false; }
+int eventCount() noexcept { return numEvents.load(); }
+void clear() noexcept { numEvents = 0; }
 
-    std::vector<std::string> describeEachEvent()
+std::vector<std::string> describeEachEvent()
+{
+    std::vector<std::string> texts;
+    const int n = std::min (numEvents.load(), maxEvents);
+
+    for (int i = 0; i < n; ++i)
     {
-        std::vector<std::string> texts;
-        const int n = std::min (numEvents.load(), maxEvents);
+        const auto& e = events[i];
+        std::string text = std::string (e.what) + ":";
 
-        for (int i = 0; i < n; ++i)
-        {
-            const auto& e = events[i];
-            std::string text = std::string (e.what) + ":";
+        // Frame 0 is record(), frame 1 the replacement that called it.
+        for (int f = 2; f < e.numFrames && f < 14; ++f)
+            text += "\n    " + describeFrame (e.frames[f]);
 
-            // Frame 0 is record(), frame 1 the replacement that called it.
-            for (int f = 2; f < e.numFrames && f < 14; ++f)
-                text += "\n    " + describeFrame (e.frames[f]);
-
-            texts.push_back (text + "\n");
-        }
-
-        if (numEvents.load() > maxEvents)
-            texts.push_back ("... and " + std::to_string (numEvents.load() - maxEvents) + " more\n");
-
-        return texts;
+        texts.push_back (text + "\n");
     }
 
-    std::string describeEvents()
-    {
-        std::string text;
+    if (numEvents.load() > maxEvents)
+        texts.push_back ("... and " + std::to_string (numEvents.load() - maxEvents) + " more\n");
 
-        for (const auto& e : describeEachEvent())
-            text += e;
+    return texts;
+}
 
-        return text;
-    }
+std::string describeEvents()
+{
+    std::string text;
+
+    for (const auto& e : describeEachEvent())
+        text += e;
+
+    return text;
+}
 } // namespace RealtimeGuard
 
 //==============================================================================

@@ -17,7 +17,10 @@ namespace
 /** Keeps the compiler from dropping an allocation it can see is unused. */
 void keep (void* p)
 {
-    asm volatile ("" : : "g"(p) : "memory");
+    asm volatile(""
+                 :
+                 : "g"(p)
+                 : "memory");
 }
 
 /** What a recorded event list says, for a failure message. */
@@ -47,7 +50,8 @@ TEST (RealtimeGuard, RecordsAllocationsAndLocksOfAnArmedThreadOnly)
     EXPECT_EQ (RealtimeGuard::eventCount(), 4) << events(); // new, delete, two locks
 
     RealtimeGuard::clear();
-    std::thread other ([] { keep (new int (4)); });
+    std::thread other ([]
+                       { keep (new int (4)); });
     other.join();
     keep (std::malloc (16));
     EXPECT_EQ (RealtimeGuard::eventCount(), 0) << events();
@@ -102,7 +106,8 @@ TEST_P (ProcessBlockRealtime, AllocatesNothingAndTakesNoLockFromTheFirstBlockOn)
             processor.processBlock (block, midi);
         }
 
-        ASSERT_EQ (RealtimeGuard::eventCount(), 0) << "block " << i << " of " << n << " samples:\n" << events();
+        ASSERT_EQ (RealtimeGuard::eventCount(), 0) << "block " << i << " of " << n << " samples:\n"
+                                                   << events();
 
         // Between blocks, as the host's other threads do.
         if (c.flipBypass && i % 3 == 2)
@@ -129,18 +134,19 @@ TEST_P (ProcessBlockRealtime, AllocatesNothingAndTakesNoLockFromTheFirstBlockOn)
 
 INSTANTIATE_TEST_SUITE_P (Processor,
                           ProcessBlockRealtime,
-                          ::testing::Values (BlockCase { "StereoSteady", 2, false, false, 512 },
-                                             BlockCase { "StereoKnobsMoving", 2, false, true, 512 },
-                                             BlockCase { "StereoBypassFlipping", 2, true, true, 512 },
-                                             BlockCase { "MonoKnobsMoving", 1, false, true, 512 },
-                                             BlockCase { "MonoBypassFlipping", 1, true, true, 512 },
-                                             BlockCase { "StereoAnnouncedOneSample", 2, true, true, 1 }),
-                          [] (const ::testing::TestParamInfo<BlockCase>& i) { return std::string (i.param.name); });
+                          ::testing::Values (BlockCase{ "StereoSteady", 2, false, false, 512 },
+                                             BlockCase{ "StereoKnobsMoving", 2, false, true, 512 },
+                                             BlockCase{ "StereoBypassFlipping", 2, true, true, 512 },
+                                             BlockCase{ "MonoKnobsMoving", 1, false, true, 512 },
+                                             BlockCase{ "MonoBypassFlipping", 1, true, true, 512 },
+                                             BlockCase{ "StereoAnnouncedOneSample", 2, true, true, 1 }),
+                          [] (const ::testing::TestParamInfo<BlockCase>& i)
+                          { return std::string (i.param.name); });
 
 //==============================================================================
 // The same through the module, as a host's audio thread calls it: process with the host's own
 // buffers and parameter changes in the block's IParameterChanges.
-const RawVst3::ClassId processorClassId { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
+const RawVst3::ClassId processorClassId{ 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
 
 struct ModuleCase
 {
@@ -233,9 +239,9 @@ TEST_P (ModuleProcessRealtime, AllocatesAndLocksOnlyInsideJucesClientAndNeverWai
     ASSERT_EQ (processing.start(), juce::String());
 
     const Steinberg::Vst::ParamID ids[] = { Reliability::vst3ParamIdOf ("bypass"),
-                                             Reliability::vst3ParamIdOf ("input"),
-                                             Reliability::vst3ParamIdOf ("drive"),
-                                             Reliability::vst3ParamIdOf ("output") };
+                                            Reliability::vst3ParamIdOf ("input"),
+                                            Reliability::vst3ParamIdOf ("drive"),
+                                            Reliability::vst3ParamIdOf ("output") };
     Reliability::ParameterChanges changes, outgoing;
     juce::Random random (5);
     std::map<const ClientEvent*, int> tally;
@@ -282,7 +288,8 @@ TEST_P (ModuleProcessRealtime, AllocatesAndLocksOnlyInsideJucesClientAndNeverWai
         for (const auto& event : RealtimeGuard::describeEachEvent())
         {
             const auto* known = clientEventOf (event);
-            ASSERT_NE (known, nullptr) << "process call " << i << " made a call that is not JUCE's client's own:\n" << event;
+            ASSERT_NE (known, nullptr) << "process call " << i << " made a call that is not JUCE's client's own:\n"
+                                       << event;
             ++tally[known];
         }
 
@@ -313,9 +320,10 @@ TEST_P (ModuleProcessRealtime, AllocatesAndLocksOnlyInsideJucesClientAndNeverWai
 
 INSTANTIATE_TEST_SUITE_P (Module,
                           ModuleProcessRealtime,
-                          ::testing::Values (ModuleCase { "StereoNoChanges", 2, false, false },
-                                             ModuleCase { "StereoWithChanges", 2, true, false },
-                                             ModuleCase { "StereoWithChangesAndController", 2, true, true },
-                                             ModuleCase { "MonoWithChanges", 1, true, false }),
-                          [] (const ::testing::TestParamInfo<ModuleCase>& i) { return std::string (i.param.name); });
+                          ::testing::Values (ModuleCase{ "StereoNoChanges", 2, false, false },
+                                             ModuleCase{ "StereoWithChanges", 2, true, false },
+                                             ModuleCase{ "StereoWithChangesAndController", 2, true, true },
+                                             ModuleCase{ "MonoWithChanges", 1, true, false }),
+                          [] (const ::testing::TestParamInfo<ModuleCase>& i)
+                          { return std::string (i.param.name); });
 } // namespace

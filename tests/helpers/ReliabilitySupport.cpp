@@ -64,11 +64,15 @@ juce::String saveThroughEditor (const EditorControls& c, const juce::String& nam
 {
     // A click reaches the button as a posted message, as a real one does.
     c.save->triggerClick();
-    TestEnvironment::pumpUntil ([&] { return c.nameEditor->isVisible(); }, 2000);
+    TestEnvironment::pumpUntil ([&]
+                                { return c.nameEditor->isVisible(); },
+                                2000);
 
     c.nameEditor->setText (name, false);
     c.save->triggerClick();
-    TestEnvironment::pumpUntil ([&] { return ! c.nameEditor->isVisible(); }, 2000);
+    TestEnvironment::pumpUntil ([&]
+                                { return ! c.nameEditor->isVisible(); },
+                                2000);
 
     return c.save->getButtonText();
 }
@@ -90,7 +94,7 @@ juce::String presetFileProblem (const juce::File& file)
     if (! xml->hasTagName ("PARAMS"))
         return "root is " + xml->getTagName();
 
-    juce::StringArray expected { "bypass", "input", "drive", "output" };
+    juce::StringArray expected{ "bypass", "input", "drive", "output" };
     int children = 0;
 
     for (const auto* child : xml->getChildIterator())
@@ -158,7 +162,8 @@ AudioThread::~AudioThread()
 void AudioThread::start()
 {
     keepRunning = true;
-    thread = std::thread ([this] { run(); });
+    thread = std::thread ([this]
+                          { run(); });
 }
 
 void AudioThread::stop()

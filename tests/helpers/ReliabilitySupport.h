@@ -70,8 +70,8 @@ private:
     unsigned state;
     juce::AudioBuffer<float> storage;
     std::thread thread;
-    std::atomic<bool> keepRunning { false };
-    std::atomic<long long> blocks { 0 }, nonFinite { 0 };
-    std::atomic<float> largest { 0.0f };
+    std::atomic<bool> keepRunning{ false };
+    std::atomic<long long> blocks{ 0 }, nonFinite{ 0 };
+    std::atomic<float> largest{ 0.0f };
 };
 } // namespace Reliability

@@ -138,7 +138,7 @@ juce::String RawProcessing::start()
     if (processor->setBusArrangements (in, 1, out, 1) != kResultTrue)
         return "setBusArrangements";
 
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlockSize, sampleRate };
+    Vst::ProcessSetup setup{ Vst::kRealtime, Vst::kSample32, maxBlockSize, sampleRate };
 
     if (processor->setupProcessing (setup) != kResultTrue)
         return "setupProcessing";

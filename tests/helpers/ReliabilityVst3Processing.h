@@ -37,8 +37,8 @@ public:
 private:
     Steinberg::Vst::ParamID id = 0;
     Steinberg::int32 count = 0;
-    Steinberg::int32 offsets[capacity] {};
-    Steinberg::Vst::ParamValue values[capacity] {};
+    Steinberg::int32 offsets[capacity]{};
+    Steinberg::Vst::ParamValue values[capacity]{};
 };
 
 /** The parameter changes of one block, as a host hands them to process. */
@@ -104,7 +104,7 @@ private:
     std::vector<std::vector<float>> inputStorage, outputStorage;
     std::vector<float*> inputs, outputs;
     Steinberg::Vst::AudioBusBuffers inputBus, outputBus;
-    Steinberg::Vst::ProcessContext context {};
+    Steinberg::Vst::ProcessContext context{};
     bool started = false;
 };
 } // namespace Reliability

@@ -16,7 +16,7 @@ namespace
 {
 using namespace Steinberg;
 
-const RawVst3::ClassId processorClassId { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
+const RawVst3::ClassId processorClassId{ 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -138,7 +138,7 @@ protected:
         return true;
     }
 
-    RawVst3::Module module { TestEnvironment::builtBundle() };
+    RawVst3::Module module{ TestEnvironment::builtBundle() };
     IPtr<IPluginFactory> factory;
     std::unique_ptr<RawVst3::Effect> effect;
     Vst::IEditController* controller = nullptr;

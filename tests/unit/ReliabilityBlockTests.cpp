@@ -109,7 +109,8 @@ int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
 
 Cutter fixed (int size)
 {
-    return [size] (int) { return size; };
+    return [size] (int)
+    { return size; };
 }
 
 struct CutCase
@@ -119,16 +120,23 @@ struct CutCase
 };
 
 const CutCase cuts[] = {
-    { "Ones", [] { return fixed (1); } },
-    { "Twos", [] { return fixed (2); } },
-    { "ThirtyOnes", [] { return fixed (31); } },
-    { "SixtyFours", [] { return fixed (64); } },
-    { "FiveTwelves", [] { return fixed (512); } },
-    { "FortyNinetySixes", [] { return fixed (4096); } },
+    { "Ones", []
+      { return fixed (1); } },
+    { "Twos", []
+      { return fixed (2); } },
+    { "ThirtyOnes", []
+      { return fixed (31); } },
+    { "SixtyFours", []
+      { return fixed (64); } },
+    { "FiveTwelves", []
+      { return fixed (512); } },
+    { "FortyNinetySixes", []
+      { return fixed (4096); } },
     { "RandomSizes", []
       {
           auto random = std::make_shared<juce::Random> (77);
-          return Cutter ([random] (int) { return 1 + random->nextInt (3000); });
+          return Cutter ([random] (int)
+                         { return 1 + random->nextInt (3000); });
       } },
     { "EmptyBlocksBetween", []
       {
@@ -136,10 +144,10 @@ const CutCase cuts[] = {
           return Cutter ([count] (int)
                          {
                              const int i = (*count)++;
-                             return i % 3 == 0 ? 0 : (i % 3 == 1 ? -1 : 100 + i % 200);
-                         });
+                             return i % 3 == 0 ? 0 : (i % 3 == 1 ? -1 : 100 + i % 200); });
       } },
-    { "LargerThanAnnounced", [] { return fixed (8192); } }, // prepareToPlay was told 64
+    { "LargerThanAnnounced", []
+      { return fixed (8192); } }, // prepareToPlay was told 64
 };
 
 struct BlockCase
@@ -193,7 +201,8 @@ protected:
 
 TEST_P (BlockCutting, GivesTheSameBitsAsOneBlock)
 {
-    const auto whole = run ([] (int remaining) { return remaining; });
+    const auto whole = run ([] (int remaining)
+                            { return remaining; });
     const auto cut = run (GetParam().cut.make());
 
     EXPECT_EQ (firstDifference (whole, cut), -1);
@@ -263,11 +272,12 @@ TEST_P (RepeatedPreparation, SoundsLikeAFreshProcessorPreparedOnceAtTheLastRate)
 
 INSTANTIATE_TEST_SUITE_P (Host,
                           RepeatedPreparation,
-                          ::testing::Values (RateSequence { "UpAndDown", { 44100.0, 96000.0, 8000.0, 384000.0, 48000.0 } },
-                                             RateSequence { "SameRateTwice", { 48000.0, 48000.0 } },
-                                             RateSequence { "ExtremesLast44k1", { 384000.0, 8000.0, 192000.0, 22050.0, 44100.0 } },
-                                             RateSequence { "NonsenseRatesBetween", { 48000.0, 0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 96000.0 } }),
-                          [] (const ::testing::TestParamInfo<RateSequence>& i) { return std::string (i.param.name); });
+                          ::testing::Values (RateSequence{ "UpAndDown", { 44100.0, 96000.0, 8000.0, 384000.0, 48000.0 } },
+                                             RateSequence{ "SameRateTwice", { 48000.0, 48000.0 } },
+                                             RateSequence{ "ExtremesLast44k1", { 384000.0, 8000.0, 192000.0, 22050.0, 44100.0 } },
+                                             RateSequence{ "NonsenseRatesBetween", { 48000.0, 0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 96000.0 } }),
+                          [] (const ::testing::TestParamInfo<RateSequence>& i)
+                          { return std::string (i.param.name); });
 
 TEST (RepeatedPreparation, ARateTheHostCannotMeanIsTakenAs44k1)
 {

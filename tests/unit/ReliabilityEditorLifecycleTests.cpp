@@ -49,8 +49,7 @@ public:
                                       auto* parameter = processor.getParameters()[1 + random.nextInt (3)];
                                       parameter->setValueNotifyingHost (random.nextFloat());
                                       std::this_thread::sleep_for (std::chrono::microseconds (200));
-                                  }
-                              });
+                                  } });
     }
 
     ~AutomationThread()
@@ -61,7 +60,7 @@ public:
 
 private:
     BrisvaneProcessor& processor;
-    std::atomic<bool> running { true };
+    std::atomic<bool> running{ true };
     std::thread thread;
 };
 
@@ -158,11 +157,15 @@ TEST (EditorUnderLoad, ClosedInTheMiddleOfASaveOrADeleteSavesNothingHalfWay)
         ASSERT_TRUE (controls.isComplete());
 
         controls.remove->triggerClick();
-        TestEnvironment::pumpUntil ([&] { return controls.remove->getButtonText() == "SURE?"; }, 2000);
+        TestEnvironment::pumpUntil ([&]
+                                    { return controls.remove->getButtonText() == "SURE?"; },
+                                    2000);
         EXPECT_EQ (controls.remove->getButtonText(), "SURE?");
 
         controls.save->triggerClick();
-        TestEnvironment::pumpUntil ([&] { return controls.nameEditor->isVisible(); }, 2000);
+        TestEnvironment::pumpUntil ([&]
+                                    { return controls.nameEditor->isVisible(); },
+                                    2000);
         controls.nameEditor->setText ("Never Saved", false);
 
         // The host closes the window before the user confirms either.

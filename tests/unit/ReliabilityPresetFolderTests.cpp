@@ -47,7 +47,8 @@ void apply (BrisvaneProcessor& p, const Setting& s)
 
 Setting current (BrisvaneProcessor& p)
 {
-    auto raw = [&] (const char* id) { return p.apvts.getRawParameterValue (id)->load(); };
+    auto raw = [&] (const char* id)
+    { return p.apvts.getRawParameterValue (id)->load(); };
     return { raw ("bypass"), raw ("input"), raw ("drive"), raw ("output") };
 }
 
@@ -140,8 +141,8 @@ protected:
 //==============================================================================
 TEST_F (PresetFolder, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNewOneWhole)
 {
-    const Setting a { 0.0f, 6.0f, 0.35f, -5.0f };
-    const Setting b { 1.0f, 18.0f, 0.9f, 7.5f };
+    const Setting a{ 0.0f, 6.0f, 0.35f, -5.0f };
+    const Setting b{ 1.0f, 18.0f, 0.9f, 7.5f };
 
     // The two versions of the file, as a complete save writes them.
     auto processor = std::make_unique<BrisvaneProcessor>();
@@ -181,7 +182,8 @@ TEST_F (PresetFolder, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNewOneWhole)
         ASSERT_TRUE (WIFSIGNALED (status));
 
         const auto now = file.loadFileAsString();
-        ASSERT_TRUE (now == contentA || now == contentB) << "round " << round << ": " << file.getSize() << " bytes:\n" << now;
+        ASSERT_TRUE (now == contentA || now == contentB) << "round " << round << ": " << file.getSize() << " bytes:\n"
+                                                         << now;
         ASSERT_EQ (Reliability::presetFileProblem (file), juce::String());
         (now == contentA ? sawA : sawB)++;
     }
@@ -221,7 +223,9 @@ TEST_F (PresetFolder, ThatIsARegularFileGivesAnEmptyListAndErrorOnSave)
     EXPECT_EQ (Reliability::saveThroughEditor (controls, "Anything"), "ERROR");
 
     controls.remove->triggerClick();
-    TestEnvironment::pumpUntil ([&] { return controls.remove->getButtonText() != "DELETE"; }, 2000);
+    TestEnvironment::pumpUntil ([&]
+                                { return controls.remove->getButtonText() != "DELETE"; },
+                                2000);
     EXPECT_EQ (controls.remove->getButtonText(), "USER ONLY");
 
     EXPECT_EQ (TestEnvironment::presetFolder().loadFileAsString(), "not a folder");
@@ -324,10 +328,10 @@ TEST_F (PresetFolder, WithNamesThatAreNotUtf8ListsWhatItCanAndCrashesOnNothing)
     ASSERT_TRUE (folder.createDirectory());
 
     const std::string rawNames[] = {
-        "\xff\xfe.tvpre",            // bytes that are never UTF-8
-        "Caf\xe9 Latin-1.tvpre",     // ISO 8859-1
-        "Cut short \xe2\x82.tvpre",  // a sequence cut in the middle
-        "Overlong \xc0\xaf.tvpre",   // an overlong '/'
+        "\xff\xfe.tvpre",               // bytes that are never UTF-8
+        "Caf\xe9 Latin-1.tvpre",        // ISO 8859-1
+        "Cut short \xe2\x82.tvpre",     // a sequence cut in the middle
+        "Overlong \xc0\xaf.tvpre",      // an overlong '/'
         "Surrogate \xed\xa0\x80.tvpre", // an encoded UTF-16 surrogate
     };
 
@@ -403,10 +407,11 @@ TEST_F (PresetFolder, WithEntriesThatAreNotFilesLoadsNoneOfThemAndNeverBlocks)
 {
     const auto folder = TestEnvironment::presetFolder();
     ASSERT_TRUE (folder.createDirectory());
-    const auto path = [&] (const char* name) { return folder.getChildFile (name).getFullPathName().toStdString(); };
+    const auto path = [&] (const char* name)
+    { return folder.getChildFile (name).getFullPathName().toStdString(); };
 
     ASSERT_EQ (::mkfifo (path ("Pipe.tvpre").c_str(), 0644), 0);                        // open() would wait for a writer
-    ASSERT_EQ (::symlink ("Loop.tvpre", path ("Loop.tvpre").c_str()), 0);              // a link to itself
+    ASSERT_EQ (::symlink ("Loop.tvpre", path ("Loop.tvpre").c_str()), 0);               // a link to itself
     ASSERT_EQ (::symlink ("/nonexistent/x.tvpre", path ("Dangling.tvpre").c_str()), 0); // a link to nothing
     ASSERT_EQ (::symlink ("/dev/zero", path ("Zero.tvpre").c_str()), 0);                // endless
     ASSERT_TRUE (folder.getChildFile ("Folder.tvpre").createDirectory());

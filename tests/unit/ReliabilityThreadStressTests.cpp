@@ -130,8 +130,7 @@ protected:
                                        {
                                            stateRoundTrip (scratch, next);
                                            std::this_thread::yield();
-                                       }
-                                   });
+                                       } });
     }
 
     void stopStateThread()
@@ -284,8 +283,8 @@ protected:
     std::vector<juce::MemoryBlock> blobs;
     std::set<juce::String> saved;
     juce::StringArray stateProblems;
-    std::atomic<long long> stateCalls { 0 };
-    std::atomic<bool> stateRunning { false };
+    std::atomic<long long> stateCalls{ 0 };
+    std::atomic<bool> stateRunning{ false };
     std::thread stateThread;
     int editorsOpened = 0;
 };
@@ -302,9 +301,9 @@ std::string caseName (const ::testing::TestParamInfo<StressCase>& c)
 
 INSTANTIATE_TEST_SUITE_P (Host,
                           ThreadStress,
-                          ::testing::Values (StressCase { "StereoStateOnMessageThread", StateThread::messageThread, Work::everything, 2 },
-                                             StressCase { "MonoStateOnMessageThread", StateThread::messageThread, Work::everything, 1 },
-                                             StressCase { "StereoStateOnItsOwnThreadWhileParametersMove", StateThread::ownThread, Work::parametersOnly, 2 }),
+                          ::testing::Values (StressCase{ "StereoStateOnMessageThread", StateThread::messageThread, Work::everything, 2 },
+                                             StressCase{ "MonoStateOnMessageThread", StateThread::messageThread, Work::everything, 1 },
+                                             StressCase{ "StereoStateOnItsOwnThreadWhileParametersMove", StateThread::ownThread, Work::parametersOnly, 2 }),
                           caseName);
 
 // A host that saves or restores on a worker thread while the user works with presets: JUCE's
@@ -325,6 +324,6 @@ TEST_P (ThreadStressOffContract, DISABLED_KeepsOutputFiniteAndEveryPresetFileWho
 
 INSTANTIATE_TEST_SUITE_P (Host,
                           ThreadStressOffContract,
-                          ::testing::Values (StressCase { "StereoStateOnItsOwnThreadWithPresetWork", StateThread::ownThread, Work::everything, 2 }),
+                          ::testing::Values (StressCase{ "StereoStateOnItsOwnThreadWithPresetWork", StateThread::ownThread, Work::everything, 2 }),
                           caseName);
 } // namespace
