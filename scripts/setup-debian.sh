@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
     clang libclang-rt-14-dev
+    llvm # llvm-symbolizer: source lines in sanitizer and fuzzer reports
 )
 
 missing=()

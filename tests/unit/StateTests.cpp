@@ -69,6 +69,20 @@ std::string paramsXml (const std::string& children, const std::string& rootAttri
 const std::string allFour = R"(<PARAM id="bypass" value="0"/><PARAM id="input" value="3"/>)"
                             R"(<PARAM id="drive" value="0.25"/><PARAM id="output" value="-2"/>)";
 
+/** depth elements, each inside the one before. */
+std::string nested (int depth, bool closed = true)
+{
+    std::string s;
+
+    for (int i = 0; i < depth; ++i)
+        s += "<a>";
+
+    for (int i = 0; closed && i < depth; ++i)
+        s += "</a>";
+
+    return s;
+}
+
 void restore (BrisvaneProcessor& processor, const juce::MemoryBlock& blob)
 {
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
@@ -249,18 +263,6 @@ TEST_F (StateRestore, IgnoresAMissingBlob)
     EXPECT_EQ (processor.presetManager.getActivePresetName(), "Before");
 }
 
-static std::string nested (int depth)
-{
-    std::string s;
-
-    for (int i = 0; i < depth; ++i)
-        s += "<a>";
-
-    for (int i = 0; i < depth; ++i)
-        s += "</a>";
-
-    return s;
-}
 
 static const IgnoredBlob ignoredBlobs[] = {
     { "Empty", [] { return juce::MemoryBlock(); } },
@@ -278,6 +280,7 @@ static const IgnoredBlob ignoredBlobs[] = {
     { "OnlyBinaryGarbage", [] { return rawBlob (magic, 6, std::string ("\xff\xfe\x00\x01\x80\xc3", 6)); } },
     // Limits that keep JUCE's recursive parser and string pool out of trouble.
     { "DeeplyNested", [] { return blobOf (paramsXml (nested (30000))); } },
+    { "UnclosedNestingAtTheTagLimit", [] { return blobOf (paramsXml (allFour + nested ((int) UntrustedXml::maxTags - 8, false))); } },
     { "MoreThanMaxTags", [] { std::string c; for (size_t i = 0; i <= UntrustedXml::maxTags; ++i) c += "<x/>"; return blobOf (paramsXml (c + allFour)); } },
     { "LargerThanMaxText", [] { return blobOf (paramsXml (allFour, " pad=\"" + std::string (UntrustedXml::maxTextBytes, 'p') + "\"")); } },
     { "DocumentTypeWithEntities", [] { return blobOf (R"(<!DOCTYPE PARAMS [<!ENTITY a "0.9">]><PARAMS><PARAM id="drive" value="&a;"/></PARAMS>)"); } },
@@ -346,6 +349,28 @@ TEST_F (StateRestore, BlobWithoutPresetNameGivesTheInitUnityFallback)
     expectValues (processor, { 0.0f, 3.0f, 0.25f, -2.0f });
     EXPECT_EQ (processor.presetManager.getActivePresetName(), "Init (Unity)");
     EXPECT_FALSE (xmlOfBlob (stateOf (processor))->hasAttribute ("presetName"));
+}
+
+TEST_F (StateRestore, KeepsNestingUpToTheTagLimitAndWritesItAgain)
+{
+    // 7 tags of our own plus 2 per level: as deep as the limit lets a blob be.
+    const auto levels = (int) (UntrustedXml::maxTags - 8) / 2;
+    restore (processor, blobOf (paramsXml (allFour + nested (levels))));
+
+    expectValues (processor, { 0.0f, 3.0f, 0.25f, -2.0f });
+
+    BrisvaneProcessor second;
+    restore (second, stateOf (processor));
+    expectValues (second, { 0.0f, 3.0f, 0.25f, -2.0f });
+
+    int depth = 0;
+    const auto xml = xmlOfBlob (stateOf (second));
+    ASSERT_NE (xml, nullptr);
+
+    for (auto* e = xml->getChildByName ("a"); e != nullptr; e = e->getChildByName ("a"))
+        ++depth;
+
+    EXPECT_EQ (depth, levels);
 }
 
 TEST_F (StateRestore, ReadsEscapedAndNonAsciiTextInTheName)
