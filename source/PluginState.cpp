@@ -7,116 +7,116 @@
 
 namespace
 {
-    const juce::Identifier idKey { "id" };
-    const juce::Identifier valueKey { "value" };
-    const juce::Identifier paramType { "PARAM" };
+const juce::Identifier idKey{ "id" };
+const juce::Identifier valueKey{ "value" };
+const juce::Identifier paramType{ "PARAM" };
 
-    // The framing of AudioProcessor::copyXmlToBinary: magic, length, text, zero byte.
-    constexpr juce::uint32 blobMagic = 0x21324356;
-    constexpr int blobHeaderBytes = 8;
+// The framing of AudioProcessor::copyXmlToBinary: magic, length, text, zero byte.
+constexpr juce::uint32 blobMagic = 0x21324356;
+constexpr int blobHeaderBytes = 8;
 
-    /** True when the text that getXmlFromBinary would parse from this blob is safe to hand to
-        JUCE's parser. The bytes looked at are those it takes: after the header, the smaller of
-        the rest and the length field. A blob it would refuse passes; it refuses it again. */
-    bool blobTextIsSafe (const void* data, int sizeInBytes) noexcept
-    {
-        if (data == nullptr)
-            return false;
-
-        if (sizeInBytes <= blobHeaderBytes || juce::ByteOrder::littleEndianInt (data) != blobMagic)
-            return true;
-
-        const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-
-        if (length <= 0)
-            return true;
-
-        return UntrustedXml::isSafeToParse (static_cast<const char*> (data) + blobHeaderBytes,
-                                            (size_t) juce::jmin (sizeInBytes - blobHeaderBytes, length));
-    }
-
-    /** True when some element of the tree has two attributes of one name (XML forbids it). JUCE
-        keeps both, reads the first and, when it writes the tree out again, keeps the last: the
-        next blob would say something else than the parameters do. "base64:value" and "value"
-        count as one, as JUCE turns both into the property "value". */
-    bool hasRepeatedAttributes (const juce::ValueTree& root)
-    {
-        std::vector<juce::ValueTree> pending { root };
-        std::unordered_set<const void*> names;
-
-        while (! pending.empty())
-        {
-            const auto tree = pending.back();
-            pending.pop_back();
-            names.clear();
-
-            for (int i = 0; i < tree.getNumProperties(); ++i)
-                if (! names.insert (tree.getPropertyName (i).getCharPointer().getAddress()).second)
-                    return true;
-
-            for (const auto& child : tree)
-                pending.push_back (child);
-        }
-
+/** True when the text that getXmlFromBinary would parse from this blob is safe to hand to
+    JUCE's parser. The bytes looked at are those it takes: after the header, the smaller of
+    the rest and the length field. A blob it would refuse passes; it refuses it again. */
+bool blobTextIsSafe (const void* data, int sizeInBytes) noexcept
+{
+    if (data == nullptr)
         return false;
+
+    if (sizeInBytes <= blobHeaderBytes || juce::ByteOrder::littleEndianInt (data) != blobMagic)
+        return true;
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (length <= 0)
+        return true;
+
+    return UntrustedXml::isSafeToParse (static_cast<const char*> (data) + blobHeaderBytes,
+                                        (size_t) juce::jmin (sizeInBytes - blobHeaderBytes, length));
+}
+
+/** True when some element of the tree has two attributes of one name (XML forbids it). JUCE
+    keeps both, reads the first and, when it writes the tree out again, keeps the last: the
+    next blob would say something else than the parameters do. "base64:value" and "value"
+    count as one, as JUCE turns both into the property "value". */
+bool hasRepeatedAttributes (const juce::ValueTree& root)
+{
+    std::vector<juce::ValueTree> pending{ root };
+    std::unordered_set<const void*> names;
+
+    while (! pending.empty())
+    {
+        const auto tree = pending.back();
+        pending.pop_back();
+        names.clear();
+
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+            if (! names.insert (tree.getPropertyName (i).getCharPointer().getAddress()).second)
+                return true;
+
+        for (const auto& child : tree)
+            pending.push_back (child);
     }
 
-    /** Makes a restored tree mean, through JUCE 7's replaceState, what a restore means here:
-          - a parameter without a child keeps its value (JUCE would append a child without "value"
-            and so reset the parameter to its default);
-          - a child without "value" sets the default, and now says so in the tree;
-          - a "value" that is not a number, NaN or infinite keeps the current value (JUCE would
-            read text as 0 and take "nan" as NaN, and keep the text for the next save);
-          - a number is limited to the range and stored as a number, so JUCE neither parses the
-            text again (its reader overflows an int on an exponent like "0e99999999999") nor
-            meets a double too large for a float.
-        JUCE binds every child whose "id" names a parameter, whatever its tag, so all are seen. */
-    void prepareForReplaceState (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
-    {
-        for (auto* p : apvts.processor.getParameters())
-        {
-            auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+    return false;
+}
 
-            if (parameter == nullptr)
+/** Makes a restored tree mean, through JUCE 7's replaceState, what a restore means here:
+      - a parameter without a child keeps its value (JUCE would append a child without "value"
+        and so reset the parameter to its default);
+      - a child without "value" sets the default, and now says so in the tree;
+      - a "value" that is not a number, NaN or infinite keeps the current value (JUCE would
+        read text as 0 and take "nan" as NaN, and keep the text for the next save);
+      - a number is limited to the range and stored as a number, so JUCE neither parses the
+        text again (its reader overflows an int on an exponent like "0e99999999999") nor
+        meets a double too large for a float.
+    JUCE binds every child whose "id" names a parameter, whatever its tag, so all are seen. */
+void prepareForReplaceState (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
+{
+    for (auto* p : apvts.processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+        if (parameter == nullptr)
+            continue;
+
+        // The plain value JUCE compares a restored one with; the same value is no change.
+        const auto current = apvts.getRawParameterValue (parameter->paramID)->load();
+
+        bool hasChild = false;
+
+        for (auto child : tree)
+        {
+            if (child.getProperty (idKey).toString() != parameter->paramID)
                 continue;
 
-            // The plain value JUCE compares a restored one with; the same value is no change.
-            const auto current = apvts.getRawParameterValue (parameter->paramID)->load();
+            hasChild = true;
 
-            bool hasChild = false;
-
-            for (auto child : tree)
+            if (! child.hasProperty (valueKey))
             {
-                if (child.getProperty (idKey).toString() != parameter->paramID)
-                    continue;
-
-                hasChild = true;
-
-                if (! child.hasProperty (valueKey))
-                {
-                    child.setProperty (valueKey, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
-                    continue;
-                }
-
-                const auto& stored = child.getProperty (valueKey);
-                const auto number = stored.isString() ? UntrustedXml::readNumber (stored.toString())
-                                                      : std::optional<double>();
-
-                if (number.has_value())
-                    child.setProperty (valueKey, UntrustedXml::limitToRange (*parameter, *number), nullptr);
-                else
-                    child.setProperty (valueKey, current, nullptr);
+                child.setProperty (valueKey, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+                continue;
             }
 
-            if (! hasChild)
-            {
-                juce::ValueTree child (paramType);
-                child.setProperty (idKey, parameter->paramID, nullptr);
+            const auto& stored = child.getProperty (valueKey);
+            const auto number = stored.isString() ? UntrustedXml::readNumber (stored.toString())
+                                                  : std::optional<double>();
+
+            if (number.has_value())
+                child.setProperty (valueKey, UntrustedXml::limitToRange (*parameter, *number), nullptr);
+            else
                 child.setProperty (valueKey, current, nullptr);
-                tree.appendChild (child, nullptr);
-            }
+        }
+
+        if (! hasChild)
+        {
+            juce::ValueTree child (paramType);
+            child.setProperty (idKey, parameter->paramID, nullptr);
+            child.setProperty (valueKey, current, nullptr);
+            tree.appendChild (child, nullptr);
         }
     }
+}
 } // namespace
 
 void BrisvaneProcessor::getStateInformation (juce::MemoryBlock& destData)

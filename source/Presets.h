@@ -24,28 +24,28 @@ struct FactoryPreset
     prolog, and is well-formed UTF-8. Our own texts are a few hundred bytes with seven tags. */
 namespace UntrustedXml
 {
-    constexpr size_t maxTextBytes = 256 * 1024;
+constexpr size_t maxTextBytes = 256 * 1024;
 
-    /** Counted as '<' characters: an upper bound on the elements, and so on the nesting depth. */
-    constexpr size_t maxTags = 1024;
+/** Counted as '<' characters: an upper bound on the elements, and so on the nesting depth. */
+constexpr size_t maxTags = 1024;
 
-    /** True when the text (up to its first zero byte) is well-formed UTF-8 within the limits
-        above, with no DTD and no processing instruction after the first element's start. */
-    bool isSafeToParse (const char* utf8, size_t numBytes) noexcept;
+/** True when the text (up to its first zero byte) is well-formed UTF-8 within the limits
+    above, with no DTD and no processing instruction after the first element's start. */
+bool isSafeToParse (const char* utf8, size_t numBytes) noexcept;
 
-    /** Parses text that passed isSafeToParse; nothing otherwise or when it does not parse. No file
-        is ever read for it. */
-    std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+/** Parses text that passed isSafeToParse; nothing otherwise or when it does not parse. No file
+    is ever read for it. */
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
-    /** The value of a decimal number ("-3", "0.25", "2.", ".5", "1e-3", white space around it
-        allowed), read the same whatever the process's locale is. Nothing for anything else: an
-        empty text, trailing garbage, hexadecimal, "nan", "inf". A number too large for a double
-        comes back as the largest double of its sign, so that it is limited like any large one. */
-    std::optional<double> readNumber (const juce::String& text);
+/** The value of a decimal number ("-3", "0.25", "2.", ".5", "1e-3", white space around it
+    allowed), read the same whatever the process's locale is. Nothing for anything else: an
+    empty text, trailing garbage, hexadecimal, "nan", "inf". A number too large for a double
+    comes back as the largest double of its sign, so that it is limited like any large one. */
+std::optional<double> readNumber (const juce::String& text);
 
-    /** The value limited to the parameter's range, still in double so that a huge number never
-        meets the float conversion. */
-    double limitToRange (const juce::RangedAudioParameter& parameter, double value) noexcept;
+/** The value limited to the parameter's range, still in double so that a huge number never
+    meets the float conversion. */
+double limitToRange (const juce::RangedAudioParameter& parameter, double value) noexcept;
 } // namespace UntrustedXml
 
 class PresetManager

@@ -19,7 +19,8 @@ struct Values
 
 Values valuesOf (BrisvaneProcessor& processor)
 {
-    auto raw = [&] (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); };
+    auto raw = [&] (const char* id)
+    { return processor.apvts.getRawParameterValue (id)->load(); };
     return { raw ("bypass"), raw ("input"), raw ("drive"), raw ("output") };
 }
 
@@ -121,7 +122,8 @@ std::map<juce::String, juce::String> savedValues (BrisvaneProcessor& processor)
 /** Counts the host notifications each parameter sends. */
 struct NotificationCounter : juce::AudioProcessorParameter::Listener
 {
-    explicit NotificationCounter (BrisvaneProcessor& p) : processor (p)
+    explicit NotificationCounter (BrisvaneProcessor& p)
+        : processor (p)
     {
         for (auto* parameter : processor.getParameters())
             parameter->addListener (this);
@@ -161,7 +163,7 @@ protected:
         processor.presetManager.setActivePresetName ("Before");
     }
 
-    static constexpr Values before { 1.0f, 6.0f, 0.5f, -5.0f };
+    static constexpr Values before{ 1.0f, 6.0f, 0.5f, -5.0f };
 
     BrisvaneProcessor processor;
 };
@@ -263,7 +265,7 @@ TEST_F (StateRestore, IgnoresAMissingBlob)
     EXPECT_EQ (processor.presetManager.getActivePresetName(), "Before");
 }
 
-
+// clang-format off
 static const IgnoredBlob ignoredBlobs[] = {
     { "Empty", [] { return juce::MemoryBlock(); } },
     { "EightBytes", [] { return rawBlob (magic, 0, "", false); } },
@@ -297,14 +299,16 @@ static const IgnoredBlob ignoredBlobs[] = {
     { "ValueTwice", [] { return blobOf (paramsXml (R"(<PARAM id="input" value="abc" value="3"/>)")); } },
     { "PresetNameTwice", [] { return blobOf (paramsXml (allFour, R"( presetName="A" presetName="B")")); } },
 };
+// clang-format on
 
-INSTANTIATE_TEST_SUITE_P (Blobs, IgnoredBlobs, ::testing::ValuesIn (ignoredBlobs), [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Blobs, IgnoredBlobs, ::testing::ValuesIn (ignoredBlobs), [] (const auto& testInfo)
+                          { return std::string (testInfo.param.name); });
 
 //==============================================================================
 TEST_F (StateRestore, LengthFieldSelectsTheTextToParse)
 {
     const auto text = paramsXml (allFour);
-    const Values fromBlob { 0.0f, 3.0f, 0.25f, -2.0f };
+    const Values fromBlob{ 0.0f, 3.0f, 0.25f, -2.0f };
 
     struct Case
     {
@@ -312,6 +316,7 @@ TEST_F (StateRestore, LengthFieldSelectsTheTextToParse)
         juce::MemoryBlock blob;
     };
 
+    // clang-format off
     const Case cases[] = {
         { "exact", blobOf (text) },
         { "larger than the data", rawBlob (magic, (juce::int32) text.size() + 1000, text) },
@@ -319,6 +324,7 @@ TEST_F (StateRestore, LengthFieldSelectsTheTextToParse)
         // Only the first n bytes count: what follows them is not looked at.
         { "shorter, garbage after it", rawBlob (magic, (juce::int32) text.size(), text + "<<garbage & more", true) },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
@@ -430,8 +436,7 @@ TEST_P (DriveChildren, SetDriveAsARestoreShouldAndTheRestAsTheBlobSays)
     const auto& c = GetParam();
     NotificationCounter notifications (processor);
 
-    restore (processor, blobOf (paramsXml (std::string (R"(<PARAM id="bypass" value="0"/><PARAM id="input" value="3"/>)")
-                                           + c.child + R"(<PARAM id="output" value="-2"/>)")));
+    restore (processor, blobOf (paramsXml (std::string (R"(<PARAM id="bypass" value="0"/><PARAM id="input" value="3"/>)") + c.child + R"(<PARAM id="output" value="-2"/>)")));
 
     expectValues (processor, { 0.0f, 3.0f, c.expectedDrive, -2.0f });
     EXPECT_EQ (processor.presetManager.getActivePresetName(), "From Blob");
@@ -445,6 +450,7 @@ TEST_P (DriveChildren, SetDriveAsARestoreShouldAndTheRestAsTheBlobSays)
     EXPECT_FLOAT_EQ ((float) *savedDrive, c.expectedDrive);
 }
 
+// clang-format off
 static const DriveChild driveChildren[] = {
     { "Present", R"(<PARAM id="drive" value="0.75"/>)", 0.75f, true },
     { "Missing", "", 0.5f, false },
@@ -470,8 +476,10 @@ static const DriveChild driveChildren[] = {
     { "Infinity", R"(<PARAM id="drive" value="inf"/>)", 0.5f, false },
     { "MinusInfinity", R"(<PARAM id="drive" value="-Infinity"/>)", 0.5f, false },
 };
+// clang-format on
 
-INSTANTIATE_TEST_SUITE_P (Blobs, DriveChildren, ::testing::ValuesIn (driveChildren), [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Blobs, DriveChildren, ::testing::ValuesIn (driveChildren), [] (const auto& testInfo)
+                          { return std::string (testInfo.param.name); });
 
 TEST_F (StateRestore, BinaryValueKeepsTheCurrentValue)
 {

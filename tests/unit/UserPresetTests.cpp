@@ -18,13 +18,14 @@ struct Values
 
 Values valuesOf (BrisvaneProcessor& processor)
 {
-    auto raw = [&] (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); };
+    auto raw = [&] (const char* id)
+    { return processor.apvts.getRawParameterValue (id)->load(); };
     return { raw ("bypass"), raw ("input"), raw ("drive"), raw ("output") };
 }
 
 void set (BrisvaneProcessor& processor, const Values& v)
 {
-    for (const auto& [id, plain] : { std::pair { "bypass", v.bypass }, { "input", v.input }, { "drive", v.drive }, { "output", v.output } })
+    for (const auto& [id, plain] : { std::pair{ "bypass", v.bypass }, { "input", v.input }, { "drive", v.drive }, { "output", v.output } })
     {
         auto* parameter = processor.apvts.getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
@@ -94,7 +95,7 @@ protected:
         EXPECT_EQ (manager().getActivePresetName(), "Before");
     }
 
-    static constexpr Values before { 1.0f, 6.0f, 0.5f, -5.0f };
+    static constexpr Values before{ 1.0f, 6.0f, 0.5f, -5.0f };
 
     std::unique_ptr<BrisvaneProcessor> processor;
 };
@@ -172,6 +173,7 @@ TEST (UserPresetNames, TypedNamesBecomeLegalAndNeverAFactoryName)
         juce::String typed, saved;
     };
 
+    // clang-format off
     const Case cases[] = {
         { "My Preamp", "My Preamp" },
         { "a/b:c", "abc" },
@@ -188,6 +190,7 @@ TEST (UserPresetNames, TypedNamesBecomeLegalAndNeverAFactoryName)
         { "Bass/Drive", "BassDrive" },
         { juce::String::repeatedString ("x", 200), juce::String::repeatedString ("x", 128) },
     };
+    // clang-format on
 
     for (const auto& c : cases)
         EXPECT_EQ (PresetManager::makeUserPresetName (c.typed), c.saved) << "typed: \"" << c.typed << "\"";
@@ -258,7 +261,7 @@ TEST_F (UserPresets, SaveWritesMultiLineXmlOfAllFourParametersWithoutTheName)
 
 TEST_F (UserPresets, SavedPresetLoadsBackEveryParameterIncludingBypass)
 {
-    const Values saved { 1.0f, 6.0f, 0.35f, -5.0f };
+    const Values saved{ 1.0f, 6.0f, 0.35f, -5.0f };
     set (*processor, saved);
     ASSERT_TRUE (manager().saveUserPreset ("Round Trip"));
 
@@ -280,7 +283,7 @@ TEST_F (UserPresets, SavingTwiceLeavesOneFileWithTheSecondSetting)
     set (*processor, { 0.0f, 2.0f, 0.1f, -1.0f });
     ASSERT_TRUE (manager().saveUserPreset ("Twice"));
 
-    const Values second { 1.0f, 9.0f, 0.5f, -6.0f };
+    const Values second{ 1.0f, 9.0f, 0.5f, -6.0f };
     set (*processor, second);
     ASSERT_TRUE (manager().saveUserPreset ("Twice"));
 
@@ -300,7 +303,7 @@ TEST_F (UserPresets, FailedSaveLeavesTheOldFileWholeAndNoTemporaryBehind)
     manager().setActivePresetName ("Before");
 
     // A file size limit below a preset's size makes every write fail part way, for root too.
-    rlimit old {};
+    rlimit old{};
     ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
     rlimit tiny = old;
@@ -391,6 +394,7 @@ TEST_P (LoadedPresetFiles, SetWhatTheyHoldAndTheName)
     EXPECT_EQ (manager().getActivePresetName(), "Hand Made");
 }
 
+// clang-format off
 static const PresetFile loadedPresetFiles[] = {
     { "AllFour", presetXml (allFour), { 0.0f, 3.0f, 0.25f, -2.0f } },
     { "SingleLine", R"(<PARAMS><PARAM id="input" value="12"/></PARAMS>)", { 1.0f, 12.0f, 0.5f, -5.0f } },
@@ -421,8 +425,10 @@ static const PresetFile loadedPresetFiles[] = {
     { "HexadecimalSkipped", presetXml (R"(<PARAM id="input" value="0x10"/>)"), { 1.0f, 6.0f, 0.5f, -5.0f } },
     { "DecimalCommaSkipped", presetXml (R"(<PARAM id="drive" value="0,3"/>)"), { 1.0f, 6.0f, 0.5f, -5.0f } },
 };
+// clang-format on
 
-INSTANTIATE_TEST_SUITE_P (Files, LoadedPresetFiles, ::testing::ValuesIn (loadedPresetFiles), [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Files, LoadedPresetFiles, ::testing::ValuesIn (loadedPresetFiles), [] (const auto& testInfo)
+                          { return std::string (testInfo.param.name); });
 
 //==============================================================================
 /** Files that are no preset: loading them changes neither the parameters nor the name. */
@@ -452,6 +458,7 @@ static void writeText (const juce::File& f, const std::string& text)
     f.replaceWithData (text.data(), text.size());
 }
 
+// clang-format off
 static const BrokenFile brokenPresetFiles[] = {
     { "Missing", [] (const juce::File&) {} },
     { "EmptyFile", [] (const juce::File& f) { writeText (f, ""); } },
@@ -480,5 +487,7 @@ static const BrokenFile brokenPresetFiles[] = {
     { "UnknownEntityBuildingAnElement", [] (const juce::File& f) { writeText (f, presetXml (R"(&<PARAM id="drive" value="0.9"/>;)")); } },
     { "CharacterReferenceWithoutSemicolon", [] (const juce::File& f) { writeText (f, presetXml (allFour + "&#x41")); } },
 };
+// clang-format on
 
-INSTANTIATE_TEST_SUITE_P (Files, BrokenPresetFiles, ::testing::ValuesIn (brokenPresetFiles), [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Files, BrokenPresetFiles, ::testing::ValuesIn (brokenPresetFiles), [] (const auto& testInfo)
+                          { return std::string (testInfo.param.name); });
