@@ -2,7 +2,7 @@
 // JUCE's binary XML framing.
 #include "PluginProcessor.h"
 
-#include <unordered_set>
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -35,30 +35,48 @@ bool blobTextIsSafe (const void* data, int sizeInBytes) noexcept
                                         (size_t) juce::jmin (sizeInBytes - blobHeaderBytes, length));
 }
 
-/** True when some element of the tree has two attributes of one name (XML forbids it). JUCE
-    keeps both, reads the first and, when it writes the tree out again, keeps the last: the
-    next blob would say something else than the parameters do. "base64:value" and "value"
-    count as one, as JUCE turns both into the property "value". */
-bool hasRepeatedAttributes (const juce::ValueTree& root)
+// Our elements have two attributes at most; this leaves room for anything a later version adds.
+constexpr int maxAttributesPerElement = 64;
+
+/** True when every element can become part of the state as it stands. Refused are:
+      - two attributes of one name (XML forbids it): JUCE keeps both, reads the first and, when
+        it writes the tree out again, keeps the last, so the next blob would disagree with the
+        parameters;
+      - an attribute named "base64:...": ValueTree::fromXml allocates whatever size its value
+        declares (a negative one becomes a huge size_t), and nothing of ours is binary;
+      - more attributes than maxAttributesPerElement (XmlElement finds the i-th by walking). */
+bool canBecomeState (const juce::XmlElement& root)
 {
-    std::vector<juce::ValueTree> pending{ root };
-    std::unordered_set<const void*> names;
+    std::vector<const juce::XmlElement*> pending{ &root };
+    std::vector<juce::String> names;
 
     while (! pending.empty())
     {
-        const auto tree = pending.back();
+        const auto* element = pending.back();
         pending.pop_back();
+
+        const auto count = element->getNumAttributes();
+
+        if (count > maxAttributesPerElement)
+            return false;
+
         names.clear();
 
-        for (int i = 0; i < tree.getNumProperties(); ++i)
-            if (! names.insert (tree.getPropertyName (i).getCharPointer().getAddress()).second)
-                return true;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& name = element->getAttributeName (i);
 
-        for (const auto& child : tree)
+            if (name.startsWith ("base64:") || std::find (names.begin(), names.end(), name) != names.end())
+                return false;
+
+            names.push_back (name);
+        }
+
+        for (const auto* child : element->getChildIterator())
             pending.push_back (child);
     }
 
-    return false;
+    return true;
 }
 
 /** Makes a restored tree mean, through JUCE 7's replaceState, what a restore means here:
@@ -144,11 +162,10 @@ void BrisvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     // "params" is accepted, but the tree keeps its own type, so the next blob says "PARAMS".
     xml->setTagName (stateType);
 
-    auto restored = juce::ValueTree::fromXml (*xml);
-
-    if (hasRepeatedAttributes (restored))
+    if (! canBecomeState (*xml))
         return;
 
+    auto restored = juce::ValueTree::fromXml (*xml);
     prepareForReplaceState (restored, apvts);
     apvts.replaceState (restored);
 }

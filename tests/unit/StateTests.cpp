@@ -298,6 +298,10 @@ static const IgnoredBlob ignoredBlobs[] = {
     // Two attributes of one name: JUCE would apply the first and write the last.
     { "ValueTwice", [] { return blobOf (paramsXml (R"(<PARAM id="input" value="abc" value="3"/>)")); } },
     { "PresetNameTwice", [] { return blobOf (paramsXml (allFour, R"( presetName="A" presetName="B")")); } },
+    // Binary properties: JUCE allocates the size the text declares, and nothing of ours is binary.
+    { "Base64Value", [] { return blobOf (paramsXml (R"(<PARAM id="drive" base64:value=")" + juce::MemoryBlock ("\x01\x02", 2).toBase64Encoding().toStdString() + R"("/>)")); } },
+    { "Base64NegativeSize", [] { return blobOf (paramsXml (allFour, R"( base64:x="-20.AAAA")")); } },
+    { "TooManyAttributes", [] { std::string a; for (int i = 0; i < 65; ++i) a += " a" + std::to_string (i) + "=\"\""; return blobOf (paramsXml (allFour, a)); } },
 };
 // clang-format on
 
@@ -480,18 +484,6 @@ static const DriveChild driveChildren[] = {
 
 INSTANTIATE_TEST_SUITE_P (Blobs, DriveChildren, ::testing::ValuesIn (driveChildren), [] (const auto& testInfo)
                           { return std::string (testInfo.param.name); });
-
-TEST_F (StateRestore, BinaryValueKeepsTheCurrentValue)
-{
-    // JUCE turns an attribute "base64:value" holding its own base64 form into binary data.
-    const juce::MemoryBlock bytes ("\x01\x02\x03", 3);
-    restore (processor, blobOf (paramsXml (R"(<PARAM id="drive" base64:value=")" + bytes.toBase64Encoding().toStdString() + R"("/>)")));
-
-    expectValues (processor, before);
-    const auto saved = savedValues (processor);
-    ASSERT_EQ (saved.count ("drive"), 1u);
-    EXPECT_FLOAT_EQ ((float) UntrustedXml::readNumber (saved.at ("drive")).value_or (-1.0), 0.5f);
-}
 
 TEST_F (StateRestore, NonNumbersInEveryParameterKeepEveryValue)
 {
