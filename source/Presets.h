@@ -21,7 +21,8 @@ struct FactoryPreset
     entities, follows SYSTEM entities to files, reads past the end of malformed UTF-8 and never
     returns from a processing instruction followed by text inside an element; so text is handed
     to it only when it is small, holds few tags, no DTD, no processing instruction after the
-    prolog, and is well-formed UTF-8. Our own texts are a few hundred bytes with seven tags. */
+    prolog, no unknown reference, and is well-formed UTF-8. Our own texts are a few hundred
+    bytes with seven tags. See docs/fuzzing.md. */
 namespace UntrustedXml
 {
 constexpr size_t maxTextBytes = 256 * 1024;
@@ -30,7 +31,8 @@ constexpr size_t maxTextBytes = 256 * 1024;
 constexpr size_t maxTags = 1024;
 
 /** True when the text (up to its first zero byte) is well-formed UTF-8 within the limits
-    above, with no DTD and no processing instruction after the first element's start. */
+    above, with no DTD, no processing instruction after the first element's start, and no
+    reference but the five named entities and character references of real characters. */
 bool isSafeToParse (const char* utf8, size_t numBytes) noexcept;
 
 /** Parses text that passed isSafeToParse; nothing otherwise or when it does not parse. No file
