@@ -6,8 +6,8 @@ namespace
 {
 // JUCE keeps each parameter's value in a private member and makes setValue private too, so
 // an override can neither call JUCE's setValue nor write the value by name. A pointer to a
-// private member may still be named in an explicit instantiation (access checking does not
-// apply there, [temp.spec]), and that is how the overrides below write the very storage that
+// private member may still be named in an explicit instantiation (the standard does not apply
+// access checking there), and that is how the overrides below write the very storage that
 // JUCE's get(), getValue() and the saved state read. Nothing else of JUCE's class changes.
 template <typename Tag, typename Tag::Type member>
 struct MemberExposer

@@ -9,11 +9,11 @@ namespace BrisvaneHost
 Args::Args (const juce::String& commandName, const juce::StringArray& arguments, std::initializer_list<OptionSpec> options)
     : command (commandName)
 {
-    auto findSpec = [&options] (const juce::String& name) -> const OptionSpec*
+    auto findOption = [&options] (const juce::String& name) -> const OptionSpec*
     {
-        for (const auto& spec : options)
-            if (name == spec.name)
-                return &spec;
+        for (const auto& option : options)
+            if (name == option.name)
+                return &option;
 
         return nullptr;
     };
@@ -37,14 +37,14 @@ Args::Args (const juce::String& commandName, const juce::StringArray& arguments,
             name = name.upToFirstOccurrenceOf ("=", false, false);
         }
 
-        const auto* spec = findSpec (name);
+        const auto* option = findOption (name);
 
-        if (spec == nullptr)
+        if (option == nullptr)
             failUsage ("unknown option --" + name + " for '" + command + "' (see brisvane-host help)");
 
         juce::String value;
 
-        if (spec->takesValue)
+        if (option->takesValue)
         {
             if (inlineValue.has_value())
                 value = *inlineValue;
@@ -60,7 +60,7 @@ Args::Args (const juce::String& commandName, const juce::StringArray& arguments,
 
         auto& list = values[name];
 
-        if (! spec->repeatable && ! list.isEmpty())
+        if (! option->repeatable && ! list.isEmpty())
             failUsage ("option --" + name + " is given more than once");
 
         list.add (value);
