@@ -4,11 +4,20 @@
 
 #include <juce_events/juce_events.h>
 
+#include <png.h>
+
+#include <csetjmp>
 #include <iostream>
+#include <vector>
 
 namespace
 {
 
+/** Writes 8-bit RGB or RGBA rows the way juce::PNGImageFormat does (alpha unpremultiplied,
+    an sBIT chunk), but with every row unfiltered and the strongest deflate level. Images this
+    smooth compress about as well without PNG's prediction filters, and a decoder then has far
+    less to do: the editor decodes the two film strips each time it opens, so their decode time
+    is what matters here, not the last few percent of file size. */
 bool writePng (const juce::Image& image, const juce::File& file)
 {
     // FileOutputStream appends to an existing file, so start from nothing.
@@ -20,8 +29,68 @@ bool writePng (const juce::Image& image, const juce::File& file)
     if (! out.openedOk())
         return false;
 
-    juce::PNGImageFormat png;
-    return png.writeImageToStream (image, out);
+    auto* png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    auto* info = png != nullptr ? png_create_info_struct (png) : nullptr;
+
+    if (info == nullptr)
+    {
+        png_destroy_write_struct (&png, nullptr);
+        return false;
+    }
+
+    // libpng reports errors by longjmp; nothing with a destructor is made between here and the end.
+    const auto width = image.getWidth(), height = image.getHeight();
+    const auto alpha = image.hasAlphaChannel();
+    std::vector<png_byte> row ((size_t) width * 4);
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+
+    if (setjmp (png_jmpbuf (png)) != 0)
+    {
+        png_destroy_write_struct (&png, &info);
+        return false;
+    }
+
+    png_set_write_fn (
+        png, &out, [] (png_structp p, png_bytep data, png_size_t size)
+        {
+            if (! static_cast<juce::OutputStream*> (png_get_io_ptr (p))->write (data, size))
+                png_error (p, "write failed");
+        },
+        [] (png_structp p) { static_cast<juce::OutputStream*> (png_get_io_ptr (p))->flush(); });
+
+    png_set_IHDR (png, info, (png_uint_32) width, (png_uint_32) height, 8,
+                  alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_filter (png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level (png, 9);
+
+    png_color_8 significantBits{};
+    significantBits.red = significantBits.green = significantBits.blue = 8;
+    significantBits.alpha = alpha ? 8 : 0;
+    png_set_sBIT (png, info, &significantBits);
+    png_write_info (png, info);
+
+    for (int y = 0; y < height; ++y)
+    {
+        auto* dst = row.data();
+
+        for (int x = 0; x < width; ++x)
+        {
+            auto p = pixels.getPixelColour (x, y);
+            *dst++ = p.getRed();
+            *dst++ = p.getGreen();
+            *dst++ = p.getBlue();
+
+            if (alpha)
+                *dst++ = p.getAlpha();
+        }
+
+        png_write_row (png, row.data());
+    }
+
+    png_write_end (png, info);
+    png_destroy_write_struct (&png, &info);
+    return out.getStatus().wasOk();
 }
 
 juce::Image frameOf (const juce::Image& strip, int index)
