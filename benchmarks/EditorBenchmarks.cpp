@@ -3,11 +3,13 @@
 // while the levels are steady. Each figure is paired with a baseline measured in the same loop,
 // so the ratios hold on a noisy machine.
 //
-// Counters: open_ms and decode_ms (decoding the five PNGs alone), decode_share (decode / open);
-// whole_ms and panel_ms, panel_share, meter_repaint_ms (the editor clipped to one meter, what a
-// change of frame costs) and meter_share; tick_ns and floor_ns (the ballistics and frame arithmetic
-// alone), ratio_to_floor, and repaints (always 0: a steady level must cause no painting; the
-// benchmark fails otherwise).
+// Counters: open_ms; serial_decode_ms (the five PNGs decoded one after another on one thread) and
+// meter_decode_ms (the meter strip alone, the longest single decode: the editor decodes the two
+// strips on worker threads beside its other work, so it cannot open faster than this);
+// open_to_serial and open_to_meter (open_ms over each); whole_ms and panel_ms, panel_share,
+// meter_repaint_ms (the editor clipped to one meter, what a change of frame costs) and
+// meter_share; tick_ns and floor_ns (the ballistics and frame arithmetic alone), ratio_to_floor,
+// and repaints (always 0: a steady level must cause no painting; the benchmark fails otherwise).
 #include "BinaryData.h"
 #include "EditorTestSupport.h"
 
@@ -24,7 +26,7 @@ double secondsSince (Clock::time_point start)
     return std::chrono::duration<double> (Clock::now() - start).count();
 }
 
-/** What the editor decodes when it opens, decoded the same way. */
+/** What the editor decodes when it opens, decoded the same way but one after another. */
 int decodeTheFiveImages()
 {
     const std::pair<const char*, int> resources[] = {
@@ -46,10 +48,16 @@ int decodeTheFiveImages()
     return pixels;
 }
 
+int decodeTheMeterStrip()
+{
+    const auto image = juce::ImageFileFormat::loadFrom (BinaryData::vu_meter_png, (size_t) BinaryData::vu_meter_pngSize);
+    return image.getWidth() * image.getHeight();
+}
+
 void EditorOpen (benchmark::State& state)
 {
     BrisvaneProcessor processor;
-    double openSeconds = 0.0, decodeSeconds = 0.0;
+    double openSeconds = 0.0, serialSeconds = 0.0, meterSeconds = 0.0;
 
     for (auto _ : state)
     {
@@ -64,14 +72,19 @@ void EditorOpen (benchmark::State& state)
         state.PauseTiming();
         start = Clock::now();
         benchmark::DoNotOptimize (decodeTheFiveImages());
-        decodeSeconds += secondsSince (start);
+        serialSeconds += secondsSince (start);
+        start = Clock::now();
+        benchmark::DoNotOptimize (decodeTheMeterStrip());
+        meterSeconds += secondsSince (start);
         state.ResumeTiming();
     }
 
     const auto n = (double) state.iterations();
     state.counters["open_ms"] = 1000.0 * openSeconds / n;
-    state.counters["decode_ms"] = 1000.0 * decodeSeconds / n;
-    state.counters["decode_share"] = decodeSeconds / openSeconds;
+    state.counters["serial_decode_ms"] = 1000.0 * serialSeconds / n;
+    state.counters["meter_decode_ms"] = 1000.0 * meterSeconds / n;
+    state.counters["open_to_serial"] = openSeconds / serialSeconds;
+    state.counters["open_to_meter"] = openSeconds / meterSeconds;
 }
 
 void EditorPaint (benchmark::State& state)

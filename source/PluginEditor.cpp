@@ -4,6 +4,9 @@
 #include "Look.h"
 #include "PluginProcessor.h"
 
+#include <future>
+#include <system_error>
+
 namespace
 {
     // Decodes one embedded PNG straight from the module's read-only data (no copy). A missing
@@ -16,6 +19,38 @@ namespace
         return juce::ImageFileFormat::loadFrom (data, (size_t) size);
     }
 
+    /** One embedded image decoded on a short-lived worker thread of its own, while the thread that
+        made the job goes on with other work; take() waits for it. The two film strips are nearly
+        all of an editor's decoding work (about 36 million bytes of pixels, 100 ms and more), so
+        they decode side by side with each other and with the rest of the editor's construction.
+        When no thread can be started, take() decodes on the calling thread instead. */
+    class ImageDecodeJob
+    {
+    public:
+        ImageDecodeJob (const char* imageData, int imageSize)
+            : data (imageData)
+            , size (imageSize)
+        {
+            try
+            {
+                decoded = std::async (std::launch::async, loadEmbeddedImage, data, size);
+            }
+            catch (const std::system_error&)
+            {
+            }
+        }
+
+        juce::Image take()
+        {
+            return decoded.valid() ? decoded.get() : loadEmbeddedImage (data, size);
+        }
+
+    private:
+        const char* data;
+        int size;
+        std::future<juce::Image> decoded; // its destructor waits for a job that was never taken
+    };
+
     juce::Rectangle<int> nonNegative (int x, int y, int w, int h)
     {
         return { x, y, std::max (0, w), std::max (0, h) };
@@ -27,25 +62,21 @@ BrisvaneEditor::BrisvaneEditor (BrisvaneProcessor& p)
     : AudioProcessorEditor (p)
     , audioProcessor (p)
 {
+    // Nothing reads the film strips before the first paint, so they are collected only once the
+    // rest of the editor (the preset list included) is built.
+    ImageDecodeJob knobStripJob (BinaryData::knob_strip_png, BinaryData::knob_strip_pngSize);
+    ImageDecodeJob meterStripJob (BinaryData::vu_meter_png, BinaryData::vu_meter_pngSize);
+
     setLookAndFeel (&lookAndFeel);
 
     panelImage = loadEmbeddedImage (BinaryData::panel_metal_png, BinaryData::panel_metal_pngSize);
-    knobStripImage = loadEmbeddedImage (BinaryData::knob_strip_png, BinaryData::knob_strip_pngSize);
-    meterStripImage = loadEmbeddedImage (BinaryData::vu_meter_png, BinaryData::vu_meter_pngSize);
 
-    // Both meters share the one decoded strip (juce::Image shares its pixels).
-    inMeter.filmStrip = meterStripImage;
-    inMeter.repaint();
-    outMeter.filmStrip = meterStripImage;
-    outMeter.repaint();
     inMeter.caption = "IN";
     inMeter.repaint();
     outMeter.caption = "OUT";
     outMeter.repaint();
     addAndMakeVisible (inMeter);
     addAndMakeVisible (outMeter);
-
-    lookAndFeel.knobStrip = knobStripImage;
 
     wordmarkImage = loadEmbeddedImage (BinaryData::logo_tovarin_png, BinaryData::logo_tovarin_pngSize);
     emblemImage = loadEmbeddedImage (BinaryData::logo_tvj_png, BinaryData::logo_tvj_pngSize);
@@ -138,6 +169,16 @@ BrisvaneEditor::BrisvaneEditor (BrisvaneProcessor& p)
     sendLookAndFeelChange();
 
     refreshPresetList();
+
+    knobStripImage = knobStripJob.take();
+    meterStripImage = meterStripJob.take();
+    lookAndFeel.knobStrip = knobStripImage;
+
+    // Both meters share the one decoded strip (juce::Image shares its pixels).
+    inMeter.filmStrip = meterStripImage;
+    inMeter.repaint();
+    outMeter.filmStrip = meterStripImage;
+    outMeter.repaint();
 
     setSize (680, 620);
     startTimerHz (timerHz);
