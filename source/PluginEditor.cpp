@@ -9,52 +9,52 @@
 
 namespace
 {
-    // Decodes one embedded PNG straight from the module's read-only data (no copy). A missing
-    // resource gives an invalid image, and every user of it has a fallback.
-    juce::Image loadEmbeddedImage (const char* data, int size)
-    {
-        if (data == nullptr || size <= 0)
-            return {};
+// Decodes one embedded PNG straight from the module's read-only data (no copy). A missing
+// resource gives an invalid image, and every user of it has a fallback.
+juce::Image loadEmbeddedImage (const char* data, int size)
+{
+    if (data == nullptr || size <= 0)
+        return {};
 
-        return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+}
+
+/** One embedded image decoded on a short-lived worker thread of its own, while the thread that
+    made the job goes on with other work; take() waits for it. The two film strips are nearly
+    all of an editor's decoding work (about 36 million bytes of pixels, 100 ms and more), so
+    they decode side by side with each other and with the rest of the editor's construction.
+    When no thread can be started, take() decodes on the calling thread instead. */
+class ImageDecodeJob
+{
+public:
+    ImageDecodeJob (const char* imageData, int imageSize)
+        : data (imageData)
+        , size (imageSize)
+    {
+        try
+        {
+            decoded = std::async (std::launch::async, loadEmbeddedImage, data, size);
+        }
+        catch (const std::system_error&)
+        {
+        }
     }
 
-    /** One embedded image decoded on a short-lived worker thread of its own, while the thread that
-        made the job goes on with other work; take() waits for it. The two film strips are nearly
-        all of an editor's decoding work (about 36 million bytes of pixels, 100 ms and more), so
-        they decode side by side with each other and with the rest of the editor's construction.
-        When no thread can be started, take() decodes on the calling thread instead. */
-    class ImageDecodeJob
+    juce::Image take()
     {
-    public:
-        ImageDecodeJob (const char* imageData, int imageSize)
-            : data (imageData)
-            , size (imageSize)
-        {
-            try
-            {
-                decoded = std::async (std::launch::async, loadEmbeddedImage, data, size);
-            }
-            catch (const std::system_error&)
-            {
-            }
-        }
-
-        juce::Image take()
-        {
-            return decoded.valid() ? decoded.get() : loadEmbeddedImage (data, size);
-        }
-
-    private:
-        const char* data;
-        int size;
-        std::future<juce::Image> decoded; // its destructor waits for a job that was never taken
-    };
-
-    juce::Rectangle<int> nonNegative (int x, int y, int w, int h)
-    {
-        return { x, y, std::max (0, w), std::max (0, h) };
+        return decoded.valid() ? decoded.get() : loadEmbeddedImage (data, size);
     }
+
+private:
+    const char* data;
+    int size;
+    std::future<juce::Image> decoded; // its destructor waits for a job that was never taken
+};
+
+juce::Rectangle<int> nonNegative (int x, int y, int w, int h)
+{
+    return { x, y, std::max (0, w), std::max (0, h) };
+}
 } // namespace
 
 //==============================================================================
@@ -116,7 +116,8 @@ BrisvaneEditor::BrisvaneEditor (BrisvaneProcessor& p)
 
     presetBox.setTextWhenNothingSelected ("Custom");
     presetBox.setTooltip ("Presets de fabrica y de usuario");
-    presetBox.onChange = [this] { presetBoxChanged(); };
+    presetBox.onChange = [this]
+    { presetBoxChanged(); };
 
     addAndMakeVisible (presetBox);
     addAndMakeVisible (presetBackButton);
@@ -127,18 +128,24 @@ BrisvaneEditor::BrisvaneEditor (BrisvaneProcessor& p)
     presetNextButton.setTooltip ("Preset siguiente");
     presetSaveButton.setTooltip ("Guardar preset de usuario");
     presetDeleteButton.setTooltip ("Borrar preset de usuario");
-    presetBackButton.onClick = [this] { stepPreset (-1); };
-    presetNextButton.onClick = [this] { stepPreset (+1); };
-    presetSaveButton.onClick = [this] { onSaveClicked(); };
-    presetDeleteButton.onClick = [this] { onDeleteClicked(); };
+    presetBackButton.onClick = [this]
+    { stepPreset (-1); };
+    presetNextButton.onClick = [this]
+    { stepPreset (+1); };
+    presetSaveButton.onClick = [this]
+    { onSaveClicked(); };
+    presetDeleteButton.onClick = [this]
+    { onDeleteClicked(); };
 
     presetNameEditor.setFont (TVJ::makeFont (14.0f, true, 0.0f));
     presetNameEditor.setJustification (juce::Justification::centredLeft);
     presetNameEditor.setSelectAllWhenFocused (true);
     presetNameEditor.setTextToShowWhenEmpty ("Preset name...", TVJ::Col::metalDark.withAlpha (0.6f));
     presetNameEditor.setInputRestrictions (40, {});
-    presetNameEditor.onReturnKey = [this] { commitSave(); };
-    presetNameEditor.onEscapeKey = [this] { hideSaveEditor(); };
+    presetNameEditor.onReturnKey = [this]
+    { commitSave(); };
+    presetNameEditor.onEscapeKey = [this]
+    { hideSaveEditor(); };
 
     // JUCE reports a focus loss asynchronously, after the event that caused it. By then the
     // name editor may already be closed (a commit, Escape), or "OK" may be held down, its click
@@ -151,10 +158,9 @@ BrisvaneEditor::BrisvaneEditor (BrisvaneProcessor& p)
         if (presetNameEditor.isVisible() && presetSaveButton.isDown())
         {
             juce::Timer::callAfterDelay (50, [safe = juce::Component::SafePointer<BrisvaneEditor> (this)]
-            {
+                                         {
                 if (safe != nullptr && safe->presetNameEditor.onFocusLost != nullptr)
-                    safe->presetNameEditor.onFocusLost();
-            });
+                    safe->presetNameEditor.onFocusLost(); });
             return;
         }
 
@@ -274,8 +280,8 @@ void BrisvaneEditor::resized()
     // The bypass emblem sits at the right of the footer, as wide as its aspect ratio asks.
     const int buttonHeight = std::max (0, footerArea.getHeight() - 8);
     const int buttonWidth = emblemImage.isValid()
-                              ? juce::roundToInt ((float) buttonHeight * (float) emblemImage.getWidth() / (float) emblemImage.getHeight())
-                              : 46;
+                                ? juce::roundToInt ((float) buttonHeight * (float) emblemImage.getWidth() / (float) emblemImage.getHeight())
+                                : 46;
     bypassButton.setBounds (footerArea.getX() + std::max (0, footerArea.getWidth() - 24) - buttonWidth,
                             footerArea.getY() + 4,
                             buttonWidth,

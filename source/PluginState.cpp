@@ -139,8 +139,11 @@ void prepareForReplaceState (juce::ValueTree& tree, juce::AudioProcessorValueTre
 
 void BrisvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
-    const std::unique_ptr<juce::XmlElement> xml (state.createXml());
+    const std::unique_ptr<juce::XmlElement> xml = [this]
+    {
+        const juce::ScopedLock lock (presetManager.getStateTreeLock());
+        return apvts.copyState().createXml();
+    }();
 
     if (xml == nullptr)
         return;
@@ -154,6 +157,9 @@ void BrisvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     const std::unique_ptr<juce::XmlElement> xml (getXmlFromBinary (data, sizeInBytes));
+
+    // Some hosts restore from a thread of their own while preset work runs on the message thread.
+    const juce::ScopedLock lock (presetManager.getStateTreeLock());
     const auto stateType = apvts.state.getType().toString();
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType))

@@ -438,11 +438,13 @@ void PresetManager::applyFactoryPreset (int index)
 
 juce::String PresetManager::getActivePresetName() const
 {
+    const juce::ScopedLock lock (stateTreeLock);
     return apvts.state.getProperty (presetNameId, "Init (Unity)").toString();
 }
 
 void PresetManager::setActivePresetName (const juce::String& name)
 {
+    const juce::ScopedLock lock (stateTreeLock);
     apvts.state.setProperty (presetNameId, name, nullptr);
 }
 
@@ -493,8 +495,13 @@ void PresetManager::loadUserPreset (const juce::String& name)
         return;
 
     const auto& tag = xml->getTagName();
+    const auto stateType = [this]
+    {
+        const juce::ScopedLock lock (stateTreeLock);
+        return apvts.state.getType().toString();
+    }();
 
-    if (! tag.equalsIgnoreCase (apvts.state.getType().toString()) && ! tag.equalsIgnoreCase ("PARAMS"))
+    if (! tag.equalsIgnoreCase (stateType) && ! tag.equalsIgnoreCase ("PARAMS"))
         return;
 
     for (const auto* child : xml->getChildIterator())
@@ -530,7 +537,11 @@ bool PresetManager::saveUserPreset (const juce::String& name)
 
     presetFolder.createDirectory();
 
-    const auto xml = apvts.copyState().createXml();
+    const auto xml = [this]
+    {
+        const juce::ScopedLock lock (stateTreeLock);
+        return apvts.copyState().createXml();
+    }();
 
     if (xml == nullptr)
         return false;

@@ -71,6 +71,14 @@ public:
 
     const juce::File& getPresetFolder() const noexcept { return presetFolder; }
 
+    /** Held around every read and write of the state tree itself, here and in the processor's
+        state calls. A restore replaces the tree whole, and some hosts save and restore from a
+        thread of their own while presets are applied, saved or loaded on the message thread;
+        JUCE's own lock in replaceState does not cover "presetName", which this class reads and
+        writes on the tree directly. Taken before JUCE's lock, never after it; preset work
+        changes no parameter while holding it; the audio thread never takes it. */
+    juce::CriticalSection& getStateTreeLock() const noexcept { return stateTreeLock; }
+
     //==============================================================================
     // User presets: one "<name>.tvpre" file each in the preset folder. Message thread.
 
@@ -101,6 +109,7 @@ private:
 
     juce::AudioProcessorValueTreeState& apvts;
     juce::File presetFolder;
+    mutable juce::CriticalSection stateTreeLock;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

@@ -303,27 +303,8 @@ INSTANTIATE_TEST_SUITE_P (Host,
                           ThreadStress,
                           ::testing::Values (StressCase{ "StereoStateOnMessageThread", StateThread::messageThread, Work::everything, 2 },
                                              StressCase{ "MonoStateOnMessageThread", StateThread::messageThread, Work::everything, 1 },
-                                             StressCase{ "StereoStateOnItsOwnThreadWhileParametersMove", StateThread::ownThread, Work::parametersOnly, 2 }),
+                                             StressCase{ "StereoStateOnItsOwnThreadWhileParametersMove", StateThread::ownThread, Work::parametersOnly, 2 },
+                                             StressCase{ "StereoStateOnItsOwnThreadWithPresetWork", StateThread::ownThread, Work::everything, 2 }),
                           caseName);
 
-// A host that saves or restores on a worker thread while the user works with presets: JUCE's
-// replaceState swaps the state tree under the tree's own lock, while PresetManager reads and
-// writes "presetName" on that tree from the message thread without it. ThreadSanitizer reports
-// the races and, without it, the process soon crashes in ValueTree code (a use after free of the
-// replaced tree). JUCE's VST3 client asks hosts for the UI thread, which is the message thread
-// once the editor is open, so a conforming host never does this; the test stays disabled until
-// the design decides whether to defend against it. Run it with --gtest_also_run_disabled_tests.
-class ThreadStressOffContract : public ThreadStress
-{
-};
-
-TEST_P (ThreadStressOffContract, DISABLED_KeepsOutputFiniteAndEveryPresetFileWhole)
-{
-    runStress();
-}
-
-INSTANTIATE_TEST_SUITE_P (Host,
-                          ThreadStressOffContract,
-                          ::testing::Values (StressCase{ "StereoStateOnItsOwnThreadWithPresetWork", StateThread::ownThread, Work::everything, 2 }),
-                          caseName);
 } // namespace
