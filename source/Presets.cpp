@@ -476,7 +476,16 @@ juce::StringArray PresetManager::getUserPresetNames() const
     juce::StringArray names;
 
     for (const auto& file : presetFolder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension))
-        names.add (file.getFileNameWithoutExtension());
+    {
+        const auto name = file.getFileNameWithoutExtension();
+
+        // Only names that lead back to their own file. A file named by hand with a character a
+        // saved name never has ("Mix: Final"), bytes that are not UTF-8, or nothing before the
+        // extension would be listed under a name that loads and deletes nothing (or another
+        // file); such files stay where they are, unlisted.
+        if (name.isNotEmpty() && getUserPresetFile (name) == file)
+            names.add (name);
+    }
 
     names.sortNatural();
     return names;

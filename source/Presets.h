@@ -89,7 +89,9 @@ public:
         when it is exactly a factory preset's name. Empty means there is nothing to save. */
     static juce::String makeUserPresetName (const juce::String& typed);
 
-    /** The user presets in display order (natural order, letter case ignored). */
+    /** The user presets in display order (natural order, letter case ignored): every
+        "*.tvpre" file whose name, without the extension, leads back to it through
+        getUserPresetFile. */
     juce::StringArray getUserPresetNames() const;
 
     /** Applies the preset's file and makes it the active preset. A missing or unreadable file, or

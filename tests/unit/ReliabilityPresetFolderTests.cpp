@@ -378,29 +378,34 @@ TEST_F (PresetFolder, WithNamesThatAreNotUtf8ListsWhatItCanAndCrashesOnNothing)
 }
 
 // A file put into the folder by hand under a name that saving would never make: one with a
-// character createLegalFileName removes, or bytes that are not UTF-8. getUserPresetNames lists
-// it, but getUserPresetFile of the listed name leads to another file, so choosing it loads
-// nothing and DELETE says "USER ONLY"; a non-UTF-8 name is also listed cut in the wrong place
-// ("\xff\xfe.tvpre" as "\xff\xfe.tv"), because JUCE keeps the bytes and miscounts the characters.
-// Listing only the names whose file leads back to the listed file would make every listed
-// preset usable. Disabled until PresetManager does that; run with --gtest_also_run_disabled_tests.
-TEST_F (PresetFolder, DISABLED_EveryListedNameLoadsItsOwnFile)
+// character createLegalFileName removes, bytes that are not UTF-8, or nothing before the
+// extension. Listed, it would load nothing and DELETE would say "USER ONLY" (a non-UTF-8 name
+// would even be cut in the wrong place, "\xff\xfe.tvpre" as "\xff\xfe.tv", since JUCE keeps the
+// bytes and miscounts the characters). Such files are left out of the list and left alone.
+TEST_F (PresetFolder, ListsOnlyNamesThatLoadTheirOwnFile)
 {
     const auto folder = TestEnvironment::presetFolder();
     ASSERT_TRUE (folder.createDirectory());
+    const std::string rawNames[] = { "Mix: Final.tvpre", "Left|Right.tvpre", "Why?.tvpre", "\xff\xfe.tvpre", "Caf\xe9.tvpre", ".tvpre", "Plain.tvpre" };
 
-    for (const std::string name : { "Mix: Final.tvpre", "Left|Right.tvpre", "Why?.tvpre", "\xff\xfe.tvpre", "Caf\xe9.tvpre", "Plain.tvpre" })
+    for (const auto& name : rawNames)
         ASSERT_TRUE (writeRawName (folder, name, presetText (20.0f)));
 
     BrisvaneProcessor processor;
     auto& presets = processor.presetManager;
+    const auto names = presets.getUserPresetNames();
+    EXPECT_EQ (names, juce::StringArray ("Plain"));
 
-    for (const auto& name : presets.getUserPresetNames())
+    for (const auto& name : names)
     {
         apply (processor, { 0.0f, 1.0f, 0.1f, 0.0f });
         presets.loadUserPreset (name);
         EXPECT_EQ (current (processor).input, 20.0f) << "listed as '" << name << "' but does not load";
     }
+
+    // The unlisted files are not touched.
+    for (const auto& name : rawNames)
+        EXPECT_EQ (::access ((folder.getFullPathName().toStdString() + "/" + name).c_str(), F_OK), 0) << name;
 }
 
 TEST_F (PresetFolder, WithEntriesThatAreNotFilesLoadsNoneOfThemAndNeverBlocks)
