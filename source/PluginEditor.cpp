@@ -484,8 +484,7 @@ void BrisvaneEditor::refreshPresetList()
         presetBox.addSectionHeading ("USER");
 
         for (int i = 0; i < userNames.size(); ++i)
-            if (userNames[i].isNotEmpty()) // a file called just ".tvpre" has no name to show
-                presetBox.addItem (userNames[i], 1001 + i);
+            presetBox.addItem (userNames[i], 1001 + i);
     }
 
     selectCurrentPresetInBox();
