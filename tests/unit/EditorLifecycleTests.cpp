@@ -198,3 +198,43 @@ TEST (EditorLifecycle, AReopenedEditorShowsTheCurrentParametersAndPresetList)
     EXPECT_GT (Probe::presetBox (editor).getNumItems(), items) << "the new user preset is listed";
     EXPECT_EQ (Probe::presetBox (editor).getText(), open.processor.presetManager.getActivePresetName());
 }
+
+// The two film strips decode on worker threads while the rest of the editor is built; by the
+// time the constructor returns, every image must be decoded and handed to its user, sharing its
+// pixels, and each editor must have decoded its own.
+TEST (EditorLifecycle, AnOpenedEditorHoldsItsOwnDecodedImagesAndHandsThemToTheirUsers)
+{
+    EditorTest::OpenEditor open;
+    auto& editor = *open.editor;
+
+    const struct
+    {
+        const char* image;
+        juce::Image& decoded;
+        juce::Rectangle<int> bounds;
+        bool alpha;
+    } images[] = {
+        { "panel", Probe::panelImage (editor), { 0, 0, 1344, 768 }, false },
+        { "knob strip", Probe::knobStripImage (editor), { 0, 0, 150, 19200 }, true },
+        { "meter strip", Probe::meterStripImage (editor), { 0, 0, 220, 28160 }, true },
+        { "wordmark", Probe::wordmarkImage (editor), { 0, 0, 700, 108 }, true },
+        { "emblem", Probe::emblemImage (editor), { 0, 0, 320, 251 }, true },
+    };
+
+    for (const auto& row : images)
+    {
+        EXPECT_EQ (row.decoded.getBounds(), row.bounds) << row.image;
+        EXPECT_EQ (row.decoded.hasAlphaChannel(), row.alpha) << row.image;
+    }
+
+    const auto* meterPixels = Probe::meterStripImage (editor).getPixelData();
+    EXPECT_EQ (Probe::inMeter (editor).filmStrip.getPixelData(), meterPixels);
+    EXPECT_EQ (Probe::outMeter (editor).filmStrip.getPixelData(), meterPixels);
+    EXPECT_EQ (Probe::lookAndFeel (editor).knobStrip.getPixelData(), Probe::knobStripImage (editor).getPixelData());
+    EXPECT_EQ (Probe::bypassButton (editor).logo.getPixelData(), Probe::emblemImage (editor).getPixelData());
+
+    // A second editor, of another processor while the first is still open, decodes for itself.
+    EditorTest::OpenEditor other;
+    EXPECT_NE (Probe::meterStripImage (*other.editor).getPixelData(), meterPixels);
+    EXPECT_NE (Probe::knobStripImage (*other.editor).getPixelData(), Probe::knobStripImage (editor).getPixelData());
+}
