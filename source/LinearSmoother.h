@@ -72,7 +72,7 @@ public:
 
         const float diff = std::abs (a - b);
         return diff <= std::numeric_limits<float>::min()
-            || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+               || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
     }
 
 private:

@@ -10,8 +10,7 @@
 
 class BrisvaneProcessor;
 
-class BrisvaneEditor : public juce::AudioProcessorEditor
-    , public juce::Timer
+class BrisvaneEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     explicit BrisvaneEditor (BrisvaneProcessor&);
@@ -49,10 +48,10 @@ public:
     static float meterBallistics (float level, float peak) noexcept;
 
     static constexpr int timerHz = 30;
-    static constexpr int savedCaptionTicks = 30;   // "SAVED!" for 1 s
-    static constexpr int errorCaptionTicks = 60;   // "ERROR" for 2 s
+    static constexpr int savedCaptionTicks = 30;    // "SAVED!" for 1 s
+    static constexpr int errorCaptionTicks = 60;    // "ERROR" for 2 s
     static constexpr int userOnlyCaptionTicks = 45; // "USER ONLY" for 1.5 s
-    static constexpr int sureCaptionTicks = 90;    // "SURE?" for 3 s
+    static constexpr int sureCaptionTicks = 90;     // "SURE?" for 3 s
 
 private:
     friend struct BrisvaneEditorProbe; // test access
@@ -83,10 +82,10 @@ private:
     std::unique_ptr<SliderAttachment> inputAttachment, driveAttachment, outputAttachment;
 
     juce::ComboBox presetBox;
-    juce::TextButton presetBackButton { "<" };
-    juce::TextButton presetNextButton { ">" };
-    juce::TextButton presetSaveButton { "SAVE" };
-    juce::TextButton presetDeleteButton { "DELETE" };
+    juce::TextButton presetBackButton{ "<" };
+    juce::TextButton presetNextButton{ ">" };
+    juce::TextButton presetSaveButton{ "SAVE" };
+    juce::TextButton presetDeleteButton{ "DELETE" };
     juce::TextEditor presetNameEditor;
 
     int deleteCaptionTicks = 0;

@@ -52,8 +52,8 @@ public:
     /** Largest absolute sample at the input stage and at the output since the editor last took
         them. Written by the audio thread once per block (relaxed load and store), taken by the
         editor's timer with an exchange to 0. */
-    std::atomic<float> inputPeak { 0.0f };
-    std::atomic<float> outputPeak { 0.0f };
+    std::atomic<float> inputPeak{ 0.0f };
+    std::atomic<float> outputPeak{ 0.0f };
 
     /** Designs the ten biquads for currentSampleRate; writes coefficients only. */
     void configureFilters() noexcept;

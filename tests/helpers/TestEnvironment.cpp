@@ -2,39 +2,39 @@
 
 namespace TestEnvironment
 {
-    juce::File home()
+juce::File home()
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {}));
+}
+
+juce::File presetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Tovarin/Brisvane/Presets");
+}
+
+juce::File builtBundle()
+{
+    return juce::File (BRISVANE_VST3_BUNDLE_PATH);
+}
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool pumpUntil (const std::function<bool()>& predicate, int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+    while (! predicate())
     {
-        return juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {}));
+        if (juce::Time::getMillisecondCounter() >= end)
+            return predicate();
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
 
-    juce::File presetFolder()
-    {
-        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-            .getChildFile ("Tovarin/Brisvane/Presets");
-    }
-
-    juce::File builtBundle()
-    {
-        return juce::File (BRISVANE_VST3_BUNDLE_PATH);
-    }
-
-    void pumpMessages (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-
-    bool pumpUntil (const std::function<bool()>& predicate, int timeoutMilliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-
-        while (! predicate())
-        {
-            if (juce::Time::getMillisecondCounter() >= end)
-                return predicate();
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-
-        return true;
-    }
+    return true;
+}
 } // namespace TestEnvironment

@@ -8,18 +8,18 @@
 
 namespace TestEnvironment
 {
-    /** The temporary folder this process uses as HOME (made fresh by the test main). */
-    juce::File home();
+/** The temporary folder this process uses as HOME (made fresh by the test main). */
+juce::File home();
 
-    /** The user preset folder as the plug-in sees it under the temporary HOME. */
-    juce::File presetFolder();
+/** The user preset folder as the plug-in sees it under the temporary HOME. */
+juce::File presetFolder();
 
-    /** The Brisvane.vst3 bundle the build produced. */
-    juce::File builtBundle();
+/** The Brisvane.vst3 bundle the build produced. */
+juce::File builtBundle();
 
-    /** Runs the message loop for the given time. */
-    void pumpMessages (int milliseconds);
+/** Runs the message loop for the given time. */
+void pumpMessages (int milliseconds);
 
-    /** Runs the message loop until the predicate holds or the time is up; returns the predicate. */
-    bool pumpUntil (const std::function<bool()>& predicate, int timeoutMilliseconds);
+/** Runs the message loop until the predicate holds or the time is up; returns the predicate. */
+bool pumpUntil (const std::function<bool()>& predicate, int timeoutMilliseconds);
 } // namespace TestEnvironment

@@ -51,16 +51,17 @@ bool writePng (const juce::Image& image, const juce::File& file)
     }
 
     png_set_write_fn (
-        png, &out, [] (png_structp p, png_bytep data, png_size_t size)
+        png,
+        &out,
+        [] (png_structp p, png_bytep data, png_size_t size)
         {
             if (! static_cast<juce::OutputStream*> (png_get_io_ptr (p))->write (data, size))
                 png_error (p, "write failed");
         },
-        [] (png_structp p) { static_cast<juce::OutputStream*> (png_get_io_ptr (p))->flush(); });
+        [] (png_structp p)
+        { static_cast<juce::OutputStream*> (png_get_io_ptr (p))->flush(); });
 
-    png_set_IHDR (png, info, (png_uint_32) width, (png_uint_32) height, 8,
-                  alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_IHDR (png, info, (png_uint_32) width, (png_uint_32) height, 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     png_set_filter (png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level (png, 9);
 
