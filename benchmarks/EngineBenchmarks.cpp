@@ -6,9 +6,9 @@
 // stereo), floor_ns_per_frame and ratio_to_floor (the plain floor: one sample at a time),
 // split_floor_ns_per_frame and ratio_to_split_floor (the same work with the tanh calls in a
 // loop of their own). Moving parameters use the floors with the gain law's pow and sqrt.
-#include "PluginProcessor.h"
 #include "ReferenceChain.h"
-#include "SaturationStages.h"
+#include "engine/SaturationStages.h"
+#include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 

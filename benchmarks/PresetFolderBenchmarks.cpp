@@ -5,8 +5,8 @@
 // Counters: open_ms (the editor with the presets), empty_open_ms (the same editor with the folder
 // empty), extra_ms (their difference: what the presets add), ratio_to_empty (open / empty), and
 // list_ms (getUserPresetNames alone: listing and natural sort).
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 

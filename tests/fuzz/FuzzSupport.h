@@ -2,7 +2,7 @@
 // live for the whole run, and the checks made after every input.
 #pragma once
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,9 +5,9 @@
 #include "EditorTestSupport.h"
 #include "EditorWindow.h"
 #include "HostedPlugin.h"
-#include "PluginProcessor.h"
 #include "RawVst3Module.h"
 #include "TestEnvironment.h"
+#include "plugin/PluginProcessor.h"
 
 #include "../../tools/brisvane-host/Commands.h"
 

@@ -1,10 +1,10 @@
 // The editor in a real window (run under Xvfb) while the audio runs: put on the screen and
 // destroyed before a single message was handled, opened and closed many times with paints and
 // timer ticks in between, and the processor destroyed right after its window went.
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
 #include "ReliabilitySupport.h"
 #include "TestEnvironment.h"
+#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // editor goes through these functions.
 #pragma once
 
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 
 struct BrisvaneEditorProbe
 {

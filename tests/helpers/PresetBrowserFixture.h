@@ -6,9 +6,9 @@
 #pragma once
 
 #include "EditorProbe.h"
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
 #include "TestEnvironment.h"
+#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <memory>
 #include <ostream>

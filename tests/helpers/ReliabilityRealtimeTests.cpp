@@ -2,10 +2,10 @@
 // module's IAudioProcessor::process around it. Built into brisvane-realtime-tests only, which
 // links RealtimeGuard.cpp (the replaced allocator and lock functions); everything outside the
 // armed calls (preparing, changing parameters, checking) runs unguarded.
-#include "PluginProcessor.h"
 #include "RealtimeGuard.h"
 #include "ReliabilityVst3Processing.h"
 #include "TestEnvironment.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #include "ReliabilitySupport.h"
 
-#include "Presets.h"
 #include "TestEnvironment.h"
+#include "presets/Presets.h"
+#include "state/UntrustedXml.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // thread that keeps a processor busy, the editor's save flow, and a strict check of a preset file.
 #pragma once
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

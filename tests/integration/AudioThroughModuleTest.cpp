@@ -2,8 +2,8 @@
 // in-process: both run the same shared code, so every sample must be bit-identical, whatever
 // the settings, the layout and the block size.
 #include "HostedPlugin.h"
-#include "PluginProcessor.h"
-#include "Presets.h"
+#include "plugin/PluginProcessor.h"
+#include "presets/Presets.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // info, renders checked sample for sample against the processor in-process, the state and preset
 // file options, and a clear message with a non-zero exit for each kind of bad input.
 #include "HostedPlugin.h"
-#include "PluginProcessor.h"
 #include "TestEnvironment.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "ReliabilitySupport.h"
 #include "ReliabilityVst3Processing.h"
 #include "TestEnvironment.h"
+#include "state/UntrustedXml.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // the module, the plug-in's own blob inside what the client writes, and the hosted instance's
 // save and restore.
 #include "HostedPlugin.h"
-#include "PluginProcessor.h"
 #include "RawVst3Module.h"
 #include "TestEnvironment.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The memoryless stages: the gain law and its level compensation, the saturator, the drive
 // mix, the soft clipper and the input limiter.
-#include "SaturationStages.h"
+#include "engine/SaturationStages.h"
 
 #include <gtest/gtest.h>
 

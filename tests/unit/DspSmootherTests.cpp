@@ -1,6 +1,6 @@
 // The linear parameter ramp: its length, its shape, when a new target restarts it, and the
 // approximate-equality rule that decides that.
-#include "LinearSmoother.h"
+#include "engine/LinearSmoother.h"
 
 #include <gtest/gtest.h>
 

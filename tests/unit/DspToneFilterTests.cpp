@@ -1,7 +1,7 @@
 // The fixed filters: the design against the cookbook formulas and the designed response points,
 // the shelf pairs as exact inverses, stability at every sample rate, and the DC blocker.
 #include "ReferenceChain.h"
-#include "ToneFilters.h"
+#include "engine/ToneFilters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // LogoBypassButton: a click toggles the bypass; the emblem's fit, glow and "BYPASS" plate in the
 // editor's 41 x 32 button, active, hovered, pressed and bypassed.
-#include "LogoBypassButton.h"
+#include "editor/LogoBypassButton.h"
 #include "LookTestSupport.h"
 #include "TestEnvironment.h"
 
-#include "Look.h"
+#include "editor/Look.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The palette, the font factory and TVJ::LookAndFeel: knob geometry and frame choice, the arcs,
 // and what the drawn knobs, text buttons, combo boxes and labels look like.
 #include "LookTestSupport.h"
-#include "TVJLookAndFeel.h"
+#include "editor/TVJLookAndFeel.h"
 
 #include <gtest/gtest.h>
 

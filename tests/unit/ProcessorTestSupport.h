@@ -2,9 +2,9 @@
 // audio, and a processor running side by side with the plain reference engine.
 #pragma once
 
-#include "PluginProcessor.h"
 #include "ReferenceChain.h"
-#include "SaturationStages.h"
+#include "engine/SaturationStages.h"
+#include "plugin/PluginProcessor.h"
 
 #include <cfloat>
 #include <cstring>

@@ -2,7 +2,7 @@
 // bit for bit, whatever the block sizes (empty blocks and blocks larger than announced included),
 // and a processor prepared again and again at changing rates sounds like a fresh one prepared
 // once at the last rate.
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // closed before it ever painted or ticked, closed in the middle of a save or a delete, and the
 // processor destroyed right after. Run under AddressSanitizer (scripts/ci-reliability.sh), this
 // is what shows leaks and uses after free; here it shows crashes and damaged audio.
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
 #include "ReliabilitySupport.h"
 #include "TestEnvironment.h"
+#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Whatever normalised value a host sends (below 0, above 1, NaN, infinities), each parameter
 // holds a finite value inside its range, the audio stays finite and the saved state holds
 // numbers only. The same through the editor's knobs.
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
 #include "ReliabilitySupport.h"
+#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // is a file or cannot be read, thousands of presets, names that are not UTF-8 and entries that
 // are not files. Each gives a clear, safe outcome: the old file or the new one whole, an empty or
 // partial list, "ERROR" on save, and no crash or hang.
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
 #include "ReliabilitySupport.h"
 #include "TestEnvironment.h"
+#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

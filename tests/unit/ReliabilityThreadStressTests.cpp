@@ -2,10 +2,10 @@
 // break while the message thread turns the knobs, flips bypass, applies, saves, loads and deletes
 // presets and opens and closes the editor, and the state is saved and restored meanwhile. Run in
 // the ThreadSanitizer build (scripts/ci-reliability.sh), this is what shows data races.
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
 #include "ReliabilitySupport.h"
 #include "TestEnvironment.h"
+#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The five embedded images: their names, byte counts and lookups in BinaryData, and what they
 // decode to (sizes, channels, film-strip frame counts).
-#include "Look.h"
+#include "editor/Look.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The state blob: what getStateInformation writes, and what setStateInformation makes of blobs
 // from anywhere (ours, edited, truncated, hostile).
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
+#include "state/UntrustedXml.h"
 
 #include <gtest/gtest.h>
 

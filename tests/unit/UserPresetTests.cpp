@@ -1,7 +1,8 @@
 // User preset files: the folder, names, listing, saving, loading and deleting, with files built
 // by hand in the preset folder of this process's temporary HOME.
-#include "PluginProcessor.h"
 #include "TestEnvironment.h"
+#include "plugin/PluginProcessor.h"
+#include "state/UntrustedXml.h"
 
 #include <gtest/gtest.h>
 

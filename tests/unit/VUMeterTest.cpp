@@ -1,9 +1,9 @@
 // VUMeter: which frame of the strip it shows, where the frame and the caption go, and that it
 // never takes a click.
-#include "VUMeter.h"
+#include "editor/VUMeter.h"
 #include "LookTestSupport.h"
 
-#include "Look.h"
+#include "editor/Look.h"
 
 #include <gtest/gtest.h>
 

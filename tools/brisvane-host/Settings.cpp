@@ -1,6 +1,6 @@
 #include "Settings.h"
 
-#include "Presets.h"
+#include "presets/Presets.h"
 
 #include <iostream>
 

@@ -1,9 +1,9 @@
 // brisvane-widget-gallery OUT_DIR: renders the look's widgets, through their own paint code,
 // and previews of the embedded images into PNG files, for review of the look without a host.
-#include "LogoBypassButton.h"
-#include "Look.h"
-#include "TVJLookAndFeel.h"
-#include "VUMeter.h"
+#include "editor/LogoBypassButton.h"
+#include "editor/Look.h"
+#include "editor/TVJLookAndFeel.h"
+#include "editor/VUMeter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

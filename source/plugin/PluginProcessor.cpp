@@ -1,8 +1,8 @@
 #include "PluginProcessor.h"
 
-#include "HostSafeParameters.h"
-#include "PluginEditor.h"
-#include "SaturationStages.h"
+#include "engine/SaturationStages.h"
+#include "state/Parameters.h"
+#include "state/PluginState.h"
 
 namespace
 {
@@ -317,27 +317,7 @@ BrisvaneProcessor::~BrisvaneProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout BrisvaneProcessor::createParameterLayout()
 {
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-
-    layout.add (std::make_unique<HostSafeParameterBool> (juce::ParameterID{ "bypass", 1 }, "Bypass", false));
-
-    layout.add (std::make_unique<HostSafeParameterFloat> (juce::ParameterID{ "input", 1 },
-                                                          "Input",
-                                                          juce::NormalisableRange<float> (0.0f, 24.0f, 0.1f, 1.0f),
-                                                          0.0f,
-                                                          juce::AudioParameterFloatAttributes().withLabel ("dB")));
-
-    layout.add (std::make_unique<HostSafeParameterFloat> (juce::ParameterID{ "drive", 1 },
-                                                          "Drive",
-                                                          juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f),
-                                                          0.15f));
-
-    layout.add (std::make_unique<HostSafeParameterFloat> (juce::ParameterID{ "output", 1 },
-                                                          "Output",
-                                                          juce::NormalisableRange<float> (-20.0f, 12.0f, 0.1f, 1.0f),
-                                                          0.0f,
-                                                          juce::AudioParameterFloatAttributes().withLabel ("dB")));
-    return layout;
+    return BrisvaneParameters::createLayout();
 }
 
 //==============================================================================
@@ -427,7 +407,6 @@ juce::AudioProcessorParameter* BrisvaneProcessor::getBypassParameter() const
     return apvts.getParameter ("bypass");
 }
 
-juce::AudioProcessorEditor* BrisvaneProcessor::createEditor() { return new BrisvaneEditor (*this); }
 bool BrisvaneProcessor::hasEditor() const { return true; }
 
 int BrisvaneProcessor::getNumPrograms() { return 1; }
@@ -435,6 +414,17 @@ int BrisvaneProcessor::getCurrentProgram() { return 0; }
 void BrisvaneProcessor::setCurrentProgram (int) {}
 const juce::String BrisvaneProcessor::getProgramName (int) { return {}; }
 void BrisvaneProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+void BrisvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    PluginState::write (apvts, presetManager.getStateTreeLock(), destData);
+}
+
+void BrisvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    PluginState::restore (apvts, presetManager.getStateTreeLock(), data, sizeInBytes);
+}
 
 //==============================================================================
 bool BrisvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,6 +1,8 @@
 // The state blob the host keeps in its project: the parameter tree, "presetName" included, in
 // JUCE's binary XML framing.
-#include "PluginProcessor.h"
+#include "PluginState.h"
+
+#include "UntrustedXml.h"
 
 #include <algorithm>
 #include <vector>
@@ -137,29 +139,31 @@ void prepareForReplaceState (juce::ValueTree& tree, juce::AudioProcessorValueTre
 }
 } // namespace
 
-void BrisvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
+namespace PluginState
 {
-    const std::unique_ptr<juce::XmlElement> xml = [this]
+void write (juce::AudioProcessorValueTreeState& apvts, juce::CriticalSection& treeLock, juce::MemoryBlock& destData)
+{
+    const std::unique_ptr<juce::XmlElement> xml = [&]
     {
-        const juce::ScopedLock lock (presetManager.getStateTreeLock());
+        const juce::ScopedLock lock (treeLock);
         return apvts.copyState().createXml();
     }();
 
     if (xml == nullptr)
         return;
 
-    copyXmlToBinary (*xml, destData);
+    juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
-void BrisvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
+void restore (juce::AudioProcessorValueTreeState& apvts, juce::CriticalSection& treeLock, const void* data, int sizeInBytes)
 {
     if (! blobTextIsSafe (data, sizeInBytes))
         return;
 
-    const std::unique_ptr<juce::XmlElement> xml (getXmlFromBinary (data, sizeInBytes));
+    const std::unique_ptr<juce::XmlElement> xml (juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes));
 
     // Some hosts restore from a thread of their own while preset work runs on the message thread.
-    const juce::ScopedLock lock (presetManager.getStateTreeLock());
+    const juce::ScopedLock lock (treeLock);
     const auto stateType = apvts.state.getType().toString();
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType))
@@ -175,3 +179,4 @@ void BrisvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     prepareForReplaceState (restored, apvts);
     apvts.replaceState (restored);
 }
+} // namespace PluginState

@@ -2,9 +2,9 @@
 // signal path and the two peak levels that the editor's meters read.
 #pragma once
 
-#include "LinearSmoother.h"
-#include "Presets.h"
-#include "ToneFilters.h"
+#include "engine/LinearSmoother.h"
+#include "engine/ToneFilters.h"
+#include "presets/Presets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -31,6 +31,8 @@ public:
     bool producesMidi() const override;
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
+    /** Defined with the editor (editor/PluginEditor.cpp): the processor's own code knows nothing
+        of the editor. */
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 

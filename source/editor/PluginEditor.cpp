@@ -2,7 +2,7 @@
 
 #include "BinaryData.h"
 #include "Look.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <future>
 #include <system_error>
@@ -636,3 +636,6 @@ void BrisvaneEditor::onDeleteClicked()
     deleteCaptionTicks = sureCaptionTicks;
     presetDeleteButton.setButtonText ("SURE?");
 }
+
+//==============================================================================
+juce::AudioProcessorEditor* BrisvaneProcessor::createEditor() { return new BrisvaneEditor (*this); }
