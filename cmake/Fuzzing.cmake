@@ -48,7 +48,7 @@ function(brisvane_add_fuzz_targets)
         set(exe brisvane-fuzz-${target})
         add_executable(${exe} ${source} "${fuzz_dir}/FuzzSupport.cpp" "${fuzz_dir}/FuzzSupport.h")
         target_include_directories(${exe} PRIVATE "${fuzz_dir}")
-        brisvane_link_shared_code(${exe})
+        brisvane_link_devkit(${exe})
         target_compile_options(${exe} PRIVATE ${BRISVANE_WARNINGS})
         target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
 

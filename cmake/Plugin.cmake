@@ -1,7 +1,7 @@
-# The plug-in: one shared-code target (`Brisvane`, a static library that juce_add_plugin makes)
-# holding all of the system's code, and the VST3 module that wraps it. The tests, the benchmarks
-# and the command-line host link the same shared-code target, so they run exactly the code that
-# ships.
+# The plug-in: the shared-code target `Brisvane` (a static library that juce_add_plugin makes) and
+# the VST3 module that wraps it. It carries only what the module uses: no plug-in hosting, no
+# audio-file formats, no modal loops. The tests and tools link the same sources built a second
+# time with the settings they need (cmake/DevKit.cmake).
 
 juce_add_plugin(Brisvane
     PRODUCT_NAME "Brisvane"
@@ -11,7 +11,7 @@ juce_add_plugin(Brisvane
     BUNDLE_ID "audio.tovarin.brisvane"
     PLUGIN_MANUFACTURER_CODE TOVR
     PLUGIN_CODE Brsv
-    VERSION 1.2.0
+    VERSION ${PROJECT_VERSION}
     FORMATS VST3
     VST3_CATEGORIES Fx
     IS_SYNTH FALSE
@@ -21,13 +21,14 @@ juce_add_plugin(Brisvane
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# The plug-in's own code: every room but the engine, which is a library of its own.
 file(GLOB_RECURSE BRISVANE_SOURCES CONFIGURE_DEPENDS
-    "${CMAKE_CURRENT_SOURCE_DIR}/source/*.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/source/*.h")
-target_sources(Brisvane PRIVATE ${BRISVANE_SOURCES})
+    "${PROJECT_SOURCE_DIR}/source/state/*.cpp" "${PROJECT_SOURCE_DIR}/source/state/*.h"
+    "${PROJECT_SOURCE_DIR}/source/presets/*.cpp" "${PROJECT_SOURCE_DIR}/source/presets/*.h"
+    "${PROJECT_SOURCE_DIR}/source/editor/*.cpp" "${PROJECT_SOURCE_DIR}/source/editor/*.h"
+    "${PROJECT_SOURCE_DIR}/source/plugin/*.cpp" "${PROJECT_SOURCE_DIR}/source/plugin/*.h")
 
-target_include_directories(Brisvane PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source")
-# Our own warnings apply to our own files only, not to the JUCE module sources compiled here.
+# Our own warnings apply to our own files only, not to the JUCE module sources compiled beside them.
 set_source_files_properties(${BRISVANE_SOURCES} PROPERTIES COMPILE_OPTIONS "${BRISVANE_WARNINGS}")
 
 # The five editor images, embedded as BinaryData in the order the editor's resource table lists
@@ -35,60 +36,45 @@ set_source_files_properties(${BRISVANE_SOURCES} PROPERTIES COMPILE_OPTIONS "${BR
 # committed; nothing is generated at build time.
 set(BRISVANE_RESOURCE_FILES "")
 foreach (name IN ITEMS logo_tvj.png logo_tovarin.png panel_metal.png knob_strip.png vu_meter.png)
-    list(APPEND BRISVANE_RESOURCE_FILES "${CMAKE_CURRENT_SOURCE_DIR}/resources/${name}")
+    list(APPEND BRISVANE_RESOURCE_FILES "${PROJECT_SOURCE_DIR}/resources/${name}")
 endforeach()
 juce_add_binary_data(BrisvaneAssets
     HEADER_NAME BinaryData.h
     NAMESPACE BinaryData
     SOURCES ${BRISVANE_RESOURCE_FILES})
-target_link_libraries(Brisvane PUBLIC BrisvaneAssets)
 
-# Module configuration. These are PUBLIC so that every consumer of the shared code (the VST3
-# wrapper, tests, benchmarks, host) sees the same JUCE configuration it was compiled with.
-target_compile_definitions(Brisvane PUBLIC
+# The JUCE settings the plug-in's code is written for, wherever it is compiled.
+set(BRISVANE_JUCE_SETTINGS
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     # Keep the VST3 class IDs independent of any VST2 identity.
     JUCE_VST3_CAN_REPLACE_VST2=0
     # GPL-3.0-or-later lets the product drop JUCE's splash screen.
     JUCE_DISPLAY_SPLASH_SCREEN=0
-    # The tests and the command-line host load the built module through JUCE's VST3 hosting,
-    # and they link this same shared code, so the hosting code is compiled in here. The plug-in
-    # never uses it.
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_PLUGINHOST_LADSPA=0
-    JUCE_PLUGINHOST_LV2=0
-    JUCE_USE_FLAC=0
-    JUCE_USE_OGGVORBIS=0
-    JUCE_USE_MP3AUDIOFORMAT=0
-    JUCE_USE_LAME_AUDIO_FORMAT=0
-    JUCE_USE_WINDOWS_MEDIA_FORMAT=0
-    # Test programs pump the message loop (runDispatchLoopUntil); the plug-in itself runs no
-    # modal loop.
-    JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
-target_link_libraries(Brisvane
-    PRIVATE
-        juce::juce_audio_processors
-        juce::juce_audio_formats
-        juce::juce_gui_extra
-    PUBLIC
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_warning_flags)
+# Adds the plug-in's code, its images and the engine to a target that compiles JUCE's modules.
+function(brisvane_add_plugin_code target)
+    target_sources(${target} PRIVATE ${BRISVANE_SOURCES})
+    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/source")
+    target_compile_definitions(${target} PUBLIC ${BRISVANE_JUCE_SETTINGS} BRISVANE_VERSION="${PROJECT_VERSION}")
+    target_link_libraries(${target}
+        PRIVATE
+            juce::juce_audio_processors
+            juce::juce_gui_extra
+        PUBLIC
+            BrisvaneAssets
+            juce::juce_recommended_config_flags
+            juce::juce_recommended_warning_flags)
+endfunction()
+
+brisvane_add_plugin_code(Brisvane)
 
 # The module's C-level contract is its three VST3 entry points; everything else stays local, so
 # nothing in it can clash with a host's own symbols.
 target_link_options(Brisvane_VST3 PRIVATE
-    "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/vst3-exports.map")
-set_property(TARGET Brisvane_VST3 APPEND PROPERTY LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/cmake/vst3-exports.map")
-
-# The consumers of the shared code need the module headers without compiling the modules again
-# (that would duplicate every JUCE symbol). This is the same trick JUCE uses for its wrappers.
-function(brisvane_link_shared_code target)
-    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Brisvane,INCLUDE_DIRECTORIES>)
-    target_link_libraries(${target} PRIVATE Brisvane)
-endfunction()
+    "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/vst3-exports.map")
+set_property(TARGET Brisvane_VST3 APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/vst3-exports.map")
 
 # The bundle folder (Brisvane.vst3) that holds the module; JUCE puts the .so into
 # Contents/x86_64-linux inside it.
