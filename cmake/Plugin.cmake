@@ -11,7 +11,7 @@ juce_add_plugin(Brisvane
     BUNDLE_ID "audio.tovarin.brisvane"
     PLUGIN_MANUFACTURER_CODE TOVR
     PLUGIN_CODE Brsv
-    VERSION 1.2.0
+    VERSION ${PROJECT_VERSION}
     FORMATS VST3
     VST3_CATEGORIES Fx
     IS_SYNTH FALSE
@@ -27,6 +27,9 @@ file(GLOB_RECURSE BRISVANE_SOURCES CONFIGURE_DEPENDS
 target_sources(Brisvane PRIVATE ${BRISVANE_SOURCES})
 
 target_include_directories(Brisvane PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source")
+# The version the editor shows, from the same place as the one the host reads.
+target_compile_definitions(Brisvane PUBLIC BRISVANE_VERSION="${PROJECT_VERSION}")
+
 # Our own warnings apply to our own files only, not to the JUCE module sources compiled here.
 set_source_files_properties(${BRISVANE_SOURCES} PROPERTIES COMPILE_OPTIONS "${BRISVANE_WARNINGS}")
 

@@ -11,7 +11,22 @@ juce::Rectangle<int> nonNegative (int x, int y, int w, int h)
 {
     return { x, y, std::max (0, w), std::max (0, h) };
 }
+
+// Built once: paint runs again behind every moving meter.
+const juce::String& footerText()
+{
+    static const juce::String text = "TOVARIN  |  BRISVANE  " + BrisvaneEditor::versionCaption (BRISVANE_VERSION);
+    return text;
+}
 } // namespace
+
+juce::String BrisvaneEditor::versionCaption (juce::StringRef version)
+{
+    const juce::String full (version);
+    const int minorEnd = full.indexOfChar (full.indexOfChar ('.') + 1, '.');
+
+    return "v" + (minorEnd < 0 ? full : full.substring (0, minorEnd));
+}
 
 void BrisvaneEditor::paint (juce::Graphics& g)
 {
@@ -119,7 +134,7 @@ void BrisvaneEditor::paint (juce::Graphics& g)
     // Maker and version in the footer.
     g.setColour (Col::metalDark.withAlpha (0.6f));
     g.setFont (TVJ::makeFont (11.0f, true, 0.2f));
-    g.drawText ("TOVARIN  |  BRISVANE  v1.2",
+    g.drawText (footerText(),
                 nonNegative (footerArea.getX() + 28, footerArea.getY(), footerArea.getWidth() - 28, footerArea.getHeight()),
                 juce::Justification::centredLeft,
                 true);

@@ -24,6 +24,10 @@ public:
     void timerCallback() override;
     static constexpr int timerHz = 30;
 
+    /** "v" and the major and minor parts of a version number: "v1.2" for "1.2.0". The footer
+        shows it for the build's version, BRISVANE_VERSION. */
+    static juce::String versionCaption (juce::StringRef version);
+
     //==============================================================================
     // The preset bar (PresetBar.cpp). All of it runs on the message thread.
 
