@@ -5,8 +5,8 @@
 namespace
 {
 // Per tick at 30 Hz, the attack closes 70 % of the gap to a higher peak (≈ 28 ms), the release
-// 15 % of the gap to a lower one (≈ 205 ms). Each pair of weights is written out: in single
-// precision 1 - 0.15f is not 0.85f.
+// 15 % of the gap to a lower one (≈ 205 ms): the new level keeps part of the old one and takes
+// the rest from the peak.
 constexpr float attackKeep = 0.3f;
 constexpr float attackTake = 0.7f;
 constexpr float releaseKeep = 0.85f;
