@@ -16,14 +16,20 @@ public:
     explicit BrisvaneEditor (BrisvaneProcessor&);
     ~BrisvaneEditor() override;
 
+    /** Draws the panel behind the controls (PanelPainting.cpp). */
     void paint (juce::Graphics&) override;
     void resized() override;
 
     /** Runs 30 times a second: the preset bar's caption countdowns, then the meters. */
     void timerCallback() override;
+    static constexpr int timerHz = 30;
+
+    /** "v" and the major and minor parts of a version number: "v1.2" for "1.2.0". The footer
+        shows it for the build's version, BRISVANE_VERSION. */
+    static juce::String versionCaption (juce::StringRef version);
 
     //==============================================================================
-    // The preset browser. All of it runs on the message thread.
+    // The preset bar (PresetBar.cpp). All of it runs on the message thread.
 
     /** Rebuilds the preset box (FACTORY rows, then USER files) and selects the active preset. */
     void refreshPresetList();
@@ -39,19 +45,20 @@ public:
     void hideSaveEditor();
     void onDeleteClicked();
 
+    static constexpr int savedCaptionTicks = 30;    // "SAVED!" for 1 s
+    static constexpr int errorCaptionTicks = 60;    // "ERROR" for 2 s
+    static constexpr int userOnlyCaptionTicks = 45; // "USER ONLY" for 1.5 s
+    static constexpr int sureCaptionTicks = 90;     // "SURE?" for 3 s
+
     //==============================================================================
+    // The meters' ballistics (MeterBallistics.cpp), pure functions of level and peak.
+
     /** The meter frame (0 … 127) for a smoothed peak level: −23 dB or less is frame 0, 0 dB and
         above frame 127, linear in dB between. */
     static int meterFrameForLevel (float level) noexcept;
 
     /** One tick of meter ballistics: fast attack towards a higher peak, slow release otherwise. */
     static float meterBallistics (float level, float peak) noexcept;
-
-    static constexpr int timerHz = 30;
-    static constexpr int savedCaptionTicks = 30;    // "SAVED!" for 1 s
-    static constexpr int errorCaptionTicks = 60;    // "ERROR" for 2 s
-    static constexpr int userOnlyCaptionTicks = 45; // "USER ONLY" for 1.5 s
-    static constexpr int sureCaptionTicks = 90;     // "SURE?" for 3 s
 
 private:
     friend struct BrisvaneEditorProbe; // test access
@@ -60,10 +67,15 @@ private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
     void setupKnob (juce::Slider&, juce::Label&, const juce::String& labelText, const juce::String& tooltip);
+
+    // The preset bar's private steps (PresetBar.cpp): its setup, made once by the constructor,
+    // the box's change handler, the timer's caption countdowns and the focus-loss check.
+    void setupPresetBar();
     void presetBoxChanged();
     void runCaptionCountdowns();
-    void updateMeter (VUMeter&, float peak);
     bool nameEditorFocusLossShouldClose() const;
+
+    void updateMeter (VUMeter&, float peak); // MeterBallistics.cpp
 
     TVJ::LookAndFeel lookAndFeel;
     BrisvaneProcessor& audioProcessor;
