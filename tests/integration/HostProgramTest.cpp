@@ -352,7 +352,7 @@ TEST_F (HostProgram, StateInTakesAComponentStateAsADawStoresIt)
         plugin.setPlainValue ("Input", 12.5);
         plugin.setPlainValue ("Drive", 0.6);
         plugin.setPlainValue ("Output", -8.0);
-        const auto state = plugin.getComponentState();
+        const auto state = RawVst3::getComponentState (plugin.getComponent());
         ASSERT_TRUE (state.has_value());
         componentState = *state;
     }

@@ -159,7 +159,7 @@ TEST_P (ModuleStateRoundTrip, CarriesEveryValueAndThePresetNameAcrossTheComponen
     ASSERT_TRUE (RawVst3::setComponentState (first.getComponent(), saved));
 
     // What the DAW then saves again through IComponent::getState.
-    const auto resaved = first.getComponentState();
+    const auto resaved = RawVst3::getComponentState (first.getComponent());
     ASSERT_TRUE (resaved.has_value());
     const auto firstParsed = readPluginBlob (*resaved);
     ASSERT_TRUE (firstParsed.has_value());
@@ -171,7 +171,7 @@ TEST_P (ModuleStateRoundTrip, CarriesEveryValueAndThePresetNameAcrossTheComponen
     ASSERT_TRUE (second.isLoaded()) << second.getError();
     ASSERT_TRUE (RawVst3::setComponentState (second.getComponent(), *resaved));
 
-    const auto again = second.getComponentState();
+    const auto again = RawVst3::getComponentState (second.getComponent());
     ASSERT_TRUE (again.has_value());
     const auto secondParsed = readPluginBlob (*again);
     ASSERT_TRUE (secondParsed.has_value());
@@ -201,7 +201,7 @@ TEST_P (ModuleStateRoundTrip, HostedSaveAndRestoreSetsTheHostVisibleParameters)
     EXPECT_EQ (restored.getValueText ("Drive"), juce::String (test.drive, 3));
     EXPECT_EQ (restored.getValueText ("Output"), juce::String (test.output, 1));
 
-    const auto component = restored.getComponentState();
+    const auto component = RawVst3::getComponentState (restored.getComponent());
     ASSERT_TRUE (component.has_value());
     const auto parsed = readPluginBlob (*component);
     ASSERT_TRUE (parsed.has_value());
@@ -233,7 +233,7 @@ TEST (ModuleState, IgnoresABlobThatIsNotItsOwn)
         RawVst3::setComponentState (plugin.getComponent(), data); // the module may accept or refuse the call, but must not change
 
         EXPECT_EQ (plugin.getValueText ("Input"), "9.0");
-        const auto state = plugin.getComponentState();
+        const auto state = RawVst3::getComponentState (plugin.getComponent());
         ASSERT_TRUE (state.has_value());
         const auto parsed = readPluginBlob (*state);
         ASSERT_TRUE (parsed.has_value());
