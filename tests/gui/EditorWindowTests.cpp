@@ -1,15 +1,17 @@
-// The editor of the built module, opened through JUCE's VST3 hosting in a real window (run under
-// Xvfb): its fixed size as the host sees it, what it shows on screen, that it follows host
-// automation, that it opens and closes cleanly, and the host's screenshot command.
+// The editor in real windows (run under Xvfb). The built module's, opened through JUCE's VST3
+// hosting: its fixed size as the host sees it, what it shows on screen, that it follows host
+// automation, that it opens and closes cleanly, and the host's screenshot command. The
+// in-process editor's, while the audio runs: opened and closed at any moment, and the processor
+// gone right after its window.
+#include "AudioThread.h"
 #include "EditorProbe.h"
 #include "EditorTestSupport.h"
-#include "EditorWindow.h"
-#include "HostedPlugin.h"
 #include "RawVst3Module.h"
 #include "TestEnvironment.h"
+#include "hosting/EditorWindow.h"
+#include "hosting/HostedPlugin.h"
+#include "hosting/ScreenCapture.h"
 #include "plugin/PluginProcessor.h"
-
-#include "../../tools/brisvane-host/Commands.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +29,6 @@ const juce::File hostProgram{ BRISVANE_HOST_PATH };
 #else
 const juce::File hostProgram;
 #endif
-
-const RawVst3::ClassId processorClassId{ 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
 
 constexpr int paintWaitMs = 300;
 
@@ -102,7 +102,7 @@ void movePointerAwayFromTheWindow()
 juce::Image captureOrFail (juce::Component& window)
 {
     juce::String error;
-    auto image = BrisvaneHost::captureOnScreen (window, paintWaitMs, error);
+    auto image = Hosting::captureOnScreen (window, paintWaitMs, error);
     EXPECT_TRUE (image.isValid()) << error;
     return image;
 }
@@ -115,11 +115,11 @@ struct HostedEditor : public ::testing::Test
         ASSERT_TRUE (hasDisplay()) << "the window tests need an X display (ctest runs them under xvfb-run)";
         ASSERT_TRUE (plugin.isLoaded()) << plugin.getError();
 
-        editor.reset (plugin.get().createEditorIfNeeded());
+        editor.reset (plugin.getInstance().createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
 
         movePointerAwayFromTheWindow();
-        window = std::make_unique<EditorWindow> (*editor);
+        window = std::make_unique<Hosting::EditorWindow> (*editor);
         ASSERT_TRUE (window->waitUntilShowing());
     }
 
@@ -129,9 +129,9 @@ struct HostedEditor : public ::testing::Test
         editor.reset();
     }
 
-    HostedPlugin plugin;
+    Hosting::HostedPlugin plugin{ TestEnvironment::builtBundle() };
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<EditorWindow> window;
+    std::unique_ptr<Hosting::EditorWindow> window;
 };
 
 struct RunResult
@@ -172,7 +172,7 @@ TEST_F (HostedEditor, Is680By620AndTheModuleRefusesToResizeIt)
     auto factory = module.getFactory();
     ASSERT_NE (factory, nullptr);
 
-    RawVst3::Effect effect (*factory, processorClassId);
+    RawVst3::Effect effect (*factory, RawVst3::processorClassId);
     ASSERT_TRUE (effect.isValid());
     auto* controller = effect.getController();
     ASSERT_NE (controller, nullptr);
@@ -233,30 +233,30 @@ TEST_F (HostedEditor, RepaintsAKnobWhenTheHostAutomatesItsParameter)
 TEST (HostedEditorLifecycle, OpensAndClosesItsWindowTwentyTimes)
 {
     ASSERT_TRUE (hasDisplay());
-    HostedPlugin plugin;
+    Hosting::HostedPlugin plugin (TestEnvironment::builtBundle());
     ASSERT_TRUE (plugin.isLoaded()) << plugin.getError();
 
     for (int i = 0; i < 20; ++i)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.get().createEditorIfNeeded());
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.getInstance().createEditorIfNeeded());
         ASSERT_NE (editor, nullptr) << "open " << i;
 
         {
-            EditorWindow window (*editor);
+            Hosting::EditorWindow window (*editor);
             ASSERT_TRUE (window.waitUntilShowing()) << "open " << i;
             TestEnvironment::pumpMessages (i % 5 == 0 ? 150 : 20);
         }
 
         editor.reset();
-        EXPECT_EQ (plugin.get().getActiveEditor(), nullptr);
+        EXPECT_EQ (plugin.getInstance().getActiveEditor(), nullptr);
         TestEnvironment::pumpMessages (5);
     }
 
     // The instance is still whole: its editor opens and paints once more.
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.get().createEditorIfNeeded());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.getInstance().createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     movePointerAwayFromTheWindow();
-    EditorWindow window (*editor);
+    Hosting::EditorWindow window (*editor);
     ASSERT_TRUE (window.waitUntilShowing());
     const auto shot = captureOrFail (window);
     ASSERT_TRUE (shot.isValid());
@@ -322,3 +322,103 @@ TEST (HostScreenshotCommand, RefusesAnOutputThatIsNotAPng)
     EXPECT_EQ (result.exitCode, 2) << result.output;
     EXPECT_TRUE (result.output.contains (".png")) << result.output;
 }
+
+//==============================================================================
+// The in-process editor in a window of its own while the audio runs: put on the screen and
+// destroyed before a single message was handled, opened and closed many times with paints and
+// timer ticks in between, and the processor destroyed right after its window went.
+namespace
+{
+std::unique_ptr<BrisvaneProcessor> preparedProcessor()
+{
+    auto p = std::make_unique<BrisvaneProcessor>();
+    p->prepareToPlay (48000.0, 512);
+    return p;
+}
+
+/** Puts the editor on the desktop in a window of its own, as a host's plug-in window holds it. */
+void showInWindow (juce::Component& editor)
+{
+    editor.setTopLeftPosition (40, 40);
+    editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton);
+    editor.setVisible (true);
+}
+
+class EditorWindowUnderLoad : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (hasDisplay()) << "the window tests need an X display (ctest runs them under xvfb-run)"; }
+};
+
+TEST_F (EditorWindowUnderLoad, DestroyedOnScreenBeforeAnyMessageWasHandled)
+{
+    auto processor = preparedProcessor();
+    AudioThread audio (*processor, 2, 512);
+    audio.start();
+
+    for (int i = 0; i < 10; ++i)
+    {
+        // The window exists and its first expose, paint and timer tick are all still queued.
+        auto* editor = processor->createEditorIfNeeded();
+        showInWindow (*editor);
+        processor->apvts.getParameter ("drive")->setValueNotifyingHost ((float) i / 10.0f);
+        delete editor;
+    }
+
+    TestEnvironment::pumpMessages (300);
+    audio.stop();
+
+    EXPECT_EQ (processor->getActiveEditor(), nullptr);
+    EXPECT_EQ (audio.getNonFiniteSamples(), 0);
+}
+
+TEST_F (EditorWindowUnderLoad, OpensPaintsAndClosesRepeatedlyWhileAudioRuns)
+{
+    auto processor = preparedProcessor();
+    AudioThread audio (*processor, 2, 512);
+    audio.start();
+
+    for (int i = 0; i < 30; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+        showInWindow (*editor);
+        ASSERT_TRUE (TestEnvironment::pumpUntil ([&]
+                                                 { return editor->isShowing() && editor->getPeer() != nullptr; },
+                                                 5000));
+
+        // Long enough for paints, meter ticks and parameter changes from the host.
+        processor->apvts.getParameter ("input")->setValueNotifyingHost ((float) (i % 10) / 10.0f);
+        TestEnvironment::pumpMessages (i % 3 == 0 ? 120 : 10);
+    }
+
+    audio.stop();
+    TestEnvironment::pumpMessages (100);
+
+    EXPECT_EQ (processor->getActiveEditor(), nullptr);
+    EXPECT_EQ (audio.getNonFiniteSamples(), 0);
+    EXPECT_LE (audio.getLargestMagnitude(), 1.0f);
+}
+
+TEST_F (EditorWindowUnderLoad, TheProcessorCanGoRightAfterItsWindow)
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        auto processor = preparedProcessor();
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+        showInWindow (*editor);
+
+        {
+            AudioThread audio (*processor, 2, 512);
+            audio.start();
+            TestEnvironment::pumpMessages (i % 2 == 0 ? 0 : 150);
+        }
+
+        processor->apvts.getParameter ("output")->setValueNotifyingHost (0.2f);
+        editor.reset();
+        processor.reset();
+        TestEnvironment::pumpMessages (50);
+    }
+
+    SUCCEED();
+}
+} // namespace

@@ -1,16 +1,17 @@
 // The built module in a host: its editor opened through JUCE's VST3 hosting in a top-level
 // window, a preset stepped with real X mouse clicks on the editor's ">" button, and the new values
 // read back from the host's side of the parameters.
-#include "HostedPlugin.h"
 #include "PresetBrowserFixture.h"
 #include "PresetBrowserXInput.h"
+#include "TestEnvironment.h"
+#include "hosting/HostedPlugin.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 /** The hosted parameter's value in its own units, from the host's cached normalised value. */
-float plainValue (HostedPlugin& plugin, const juce::String& name, float start, float end)
+float plainValue (Hosting::HostedPlugin& plugin, const juce::String& name, float start, float end)
 {
     auto* parameter = plugin.findParameter (name);
 
@@ -28,7 +29,7 @@ struct HostedValues
     float input, drive, output;
 };
 
-HostedValues hostedValues (HostedPlugin& plugin)
+HostedValues hostedValues (Hosting::HostedPlugin& plugin)
 {
     return { plainValue (plugin, "Input", 0.0f, 24.0f), plainValue (plugin, "Drive", 0.0f, 1.0f), plainValue (plugin, "Output", -20.0f, 12.0f) };
 }
@@ -53,7 +54,7 @@ TEST (PresetBrowserHosted, ClicksOnNextInTheHostedEditorReachTheHostAsParameterC
 
     PresetBrowserTesting::resetPresetFolder();
 
-    HostedPlugin plugin;
+    Hosting::HostedPlugin plugin (TestEnvironment::builtBundle());
     ASSERT_TRUE (plugin.isLoaded()) << plugin.getError();
 
     // A new instance starts on "Init (Bypass)".
@@ -64,7 +65,7 @@ TEST (PresetBrowserHosted, ClicksOnNextInTheHostedEditorReachTheHostAsParameterC
         EXPECT_NEAR (v.output, 0.0f, 1.0e-4f);
     }
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.get().createEditorIfNeeded());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.getInstance().createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), 680);
     EXPECT_EQ (editor->getHeight(), 620);

@@ -1,9 +1,10 @@
 #include "RawVst3Module.h"
 
+#include "hosting/HostedPlugin.h"
+
 #include <cstring>
 #include <dlfcn.h>
 #include <elf.h>
-#include <sys/utsname.h>
 
 namespace RawVst3
 {
@@ -31,14 +32,9 @@ juce::String fromUtf16 (const char16* text)
     return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
 }
 
-juce::File moduleFileOf (const juce::File& bundle)
+Vst::ParamID paramIdOf (const char* id) noexcept
 {
-    struct utsname machine
-    {
-    };
-    const juce::String arch = ::uname (&machine) == 0 ? juce::String (machine.machine) : juce::String ("x86_64");
-
-    return bundle.getChildFile ("Contents").getChildFile (arch + "-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+    return (Vst::ParamID) juce::String (id).hashCode() & 0x7fffffffu;
 }
 
 std::optional<juce::StringArray> readDefinedDynamicSymbols (const juce::File& sharedLibrary)
@@ -214,7 +210,7 @@ tresult PLUGIN_API HostApplication::queryInterface (const TUID queryIid, void** 
 //==============================================================================
 Module::Module (const juce::File& bundle)
 {
-    const auto file = moduleFileOf (bundle);
+    const auto file = Hosting::moduleFileOf (bundle);
     handle = ::dlopen (file.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
 
     if (handle == nullptr)
@@ -355,15 +351,7 @@ Vst::IEditController* Effect::getController()
 
 std::optional<juce::MemoryBlock> Effect::getState()
 {
-    if (component == nullptr)
-        return std::nullopt;
-
-    MemoryStream stream;
-
-    if (component->getState (&stream) != kResultOk)
-        return std::nullopt;
-
-    return stream.getData();
+    return getComponentState (component.get());
 }
 
 bool Effect::setState (const juce::MemoryBlock& state)
@@ -384,6 +372,28 @@ bool Effect::setState (const juce::MemoryBlock& state)
 }
 
 //==============================================================================
+std::optional<juce::MemoryBlock> getComponentState (Vst::IComponent* component)
+{
+    if (component == nullptr)
+        return std::nullopt;
+
+    MemoryStream stream;
+
+    if (component->getState (&stream) != kResultOk)
+        return std::nullopt;
+
+    return stream.getData();
+}
+
+bool setComponentState (Vst::IComponent* component, const juce::MemoryBlock& state)
+{
+    if (component == nullptr)
+        return false;
+
+    MemoryStream stream (state);
+    return component->setState (&stream) == kResultOk;
+}
+
 std::optional<StateBlob> findStateBlob (const juce::MemoryBlock& componentState)
 {
     static constexpr unsigned char magic[] = { 0x56, 0x43, 0x32, 0x21 };

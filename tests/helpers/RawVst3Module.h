@@ -27,6 +27,11 @@ namespace RawVst3
 {
 using ClassId = std::array<unsigned char, 16>;
 
+/** The classes the module's factory lists: Brisvane's audio processor (the component) and its
+    edit controller. */
+inline const ClassId processorClassId{ 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
+inline const ClassId controllerClassId{ 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
+
 ClassId toClassId (const Steinberg::TUID tuid) noexcept;
 
 /** "AB CD EF 01 ..." for messages. */
@@ -35,8 +40,8 @@ juce::String toHex (const ClassId&);
 /** A String128 / char16 text as a juce::String. */
 juce::String fromUtf16 (const Steinberg::char16* text);
 
-/** NAME.vst3/Contents/x86_64-linux/NAME.so */
-juce::File moduleFileOf (const juce::File& bundle);
+/** JUCE's client numbers each parameter by the hash of its textual ID, top bit cleared. */
+Steinberg::Vst::ParamID paramIdOf (const char* id) noexcept;
 
 /** The defined symbols in the dynamic symbol table (.dynsym) of an ELF64 shared library,
     read from the file itself; nothing when it is not one. */
@@ -165,6 +170,11 @@ private:
     Steinberg::IPtr<Steinberg::Vst::IEditController> controller;
     Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> componentConnection, controllerConnection;
 };
+
+/** IComponent::getState and setState through a MemoryStream, as a host saves and restores a
+    component; nothing, or false, without a component or when it refuses. */
+std::optional<juce::MemoryBlock> getComponentState (Steinberg::Vst::IComponent*);
+bool setComponentState (Steinberg::Vst::IComponent*, const juce::MemoryBlock&);
 
 //==============================================================================
 /** The plug-in's own state blob inside a component state: JUCE's binary XML framing

@@ -1,6 +1,6 @@
 // The main of every test program: a fresh temporary HOME (so the plug-in's preset folder lives
 // there, never in the real ~/.config), JUCE's GUI and message loop, then GoogleTest.
-#include "XErrorTrap.h"
+#include "hosting/XErrorTrap.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ int main (int argc, char** argv)
     ::setenv ("HOME", homeTemplate, 1);
     ::unsetenv ("XDG_CONFIG_HOME");
 
-    TestEnvironment::installXErrorTrap();
+    Hosting::installXErrorTrap();
 
     int result = 0;
     {

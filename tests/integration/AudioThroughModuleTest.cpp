@@ -1,7 +1,9 @@
 // Audio through the built module, hosted by JUCE's VST3 hosting, against the same processor run
 // in-process: both run the same shared code, so every sample must be bit-identical, whatever
 // the settings, the layout and the block size.
-#include "HostedPlugin.h"
+#include "ProcessInBlocks.h"
+#include "TestEnvironment.h"
+#include "hosting/HostedPlugin.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/Presets.h"
 
@@ -92,7 +94,7 @@ void applyInProcess (BrisvaneProcessor& processor, const Values& values)
     }
 }
 
-void applyHosted (HostedPlugin& plugin, const Values& values)
+void applyHosted (Hosting::HostedPlugin& plugin, const Values& values)
 {
     const std::pair<const char*, std::optional<double>> items[] = {
         { "Bypass", values.bypass },
@@ -171,7 +173,7 @@ TEST_P (AudioThroughModule, IsBitIdenticalToTheProcessorInProcess)
                       { applyInProcess (reference, test.changeAtHalf); });
 
     // Through the module: the factory row and the values set through the hosted parameters.
-    HostedPlugin plugin;
+    Hosting::HostedPlugin plugin (TestEnvironment::builtBundle());
     ASSERT_TRUE (plugin.isLoaded()) << plugin.getError();
     ASSERT_TRUE (plugin.setLayout (layout, layout));
 
@@ -179,12 +181,12 @@ TEST_P (AudioThroughModule, IsBitIdenticalToTheProcessorInProcess)
         applyHosted (plugin, factoryValues (test.factoryRow));
 
     applyHosted (plugin, test.values);
-    plugin.get().prepareToPlay (sampleRate, test.blockSize);
+    plugin.getInstance().prepareToPlay (sampleRate, test.blockSize);
 
     auto actual = input;
-    renderWithChange (plugin.get(), actual, test.blockSize, hasChange (test.changeAtHalf), [&]
+    renderWithChange (plugin.getInstance(), actual, test.blockSize, hasChange (test.changeAtHalf), [&]
                       { applyHosted (plugin, test.changeAtHalf); });
-    plugin.get().releaseResources();
+    plugin.getInstance().releaseResources();
 
     ASSERT_EQ (actual.getNumChannels(), expected.getNumChannels());
     const auto [channel, index] = firstDifference (actual, expected);

@@ -1,8 +1,10 @@
 // The command-line host, run as a child process on the built module, as the main job runs it:
 // info, renders checked sample for sample against the processor in-process, the state and preset
 // file options, and a clear message with a non-zero exit for each kind of bad input.
-#include "HostedPlugin.h"
+#include "ProcessInBlocks.h"
+#include "RawVst3Module.h"
 #include "TestEnvironment.h"
+#include "hosting/HostedPlugin.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -345,12 +347,12 @@ TEST_F (HostProgram, StateInTakesAComponentStateAsADawStoresIt)
 {
     juce::MemoryBlock componentState;
     {
-        HostedPlugin plugin;
+        Hosting::HostedPlugin plugin (TestEnvironment::builtBundle());
         ASSERT_TRUE (plugin.isLoaded()) << plugin.getError();
         plugin.setPlainValue ("Input", 12.5);
         plugin.setPlainValue ("Drive", 0.6);
         plugin.setPlainValue ("Output", -8.0);
-        const auto state = plugin.getComponentState();
+        const auto state = RawVst3::getComponentState (plugin.getComponent());
         ASSERT_TRUE (state.has_value());
         componentState = *state;
     }

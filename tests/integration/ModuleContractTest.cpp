@@ -2,6 +2,7 @@
 // exported symbols, the factory information, the two classes and the entry-point nesting.
 #include "RawVst3Module.h"
 #include "TestEnvironment.h"
+#include "hosting/HostedPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,6 @@ using namespace Steinberg;
 
 namespace
 {
-const RawVst3::ClassId processorClassId{ 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
-const RawVst3::ClassId controllerClassId{ 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
-
 struct ExpectedClass
 {
     int index;
@@ -25,8 +23,8 @@ struct ExpectedClass
 void PrintTo (const ExpectedClass& c, std::ostream* os) { *os << c.category; }
 
 const ExpectedClass expectedClasses[] = {
-    { 0, "Audio Module Class", processorClassId },
-    { 1, "Component Controller Class", controllerClassId },
+    { 0, "Audio Module Class", RawVst3::processorClassId },
+    { 1, "Component Controller Class", RawVst3::controllerClassId },
 };
 
 class ModuleContract : public ::testing::Test
@@ -51,7 +49,7 @@ class ModuleClasses : public ModuleContract, public ::testing::WithParamInterfac
 //==============================================================================
 TEST (ModuleExports, DefinesExactlyTheThreeVst3EntryPoints)
 {
-    const auto library = RawVst3::moduleFileOf (TestEnvironment::builtBundle());
+    const auto library = Hosting::moduleFileOf (TestEnvironment::builtBundle());
     const auto symbols = RawVst3::readDefinedDynamicSymbols (library);
     ASSERT_TRUE (symbols.has_value()) << library.getFullPathName() << " is not an ELF64 shared library";
 
@@ -147,12 +145,12 @@ INSTANTIATE_TEST_SUITE_P (BothClasses,
 
 TEST_F (ModuleContract, ComponentNamesTheControllerClass)
 {
-    RawVst3::Effect effect (*factory, processorClassId);
+    RawVst3::Effect effect (*factory, RawVst3::processorClassId);
     ASSERT_TRUE (effect.isValid());
 
     TUID controller{};
     ASSERT_EQ (effect.getComponent()->getControllerClassId (controller), kResultOk);
-    EXPECT_EQ (RawVst3::toHex (RawVst3::toClassId (controller)), RawVst3::toHex (controllerClassId));
+    EXPECT_EQ (RawVst3::toHex (RawVst3::toClassId (controller)), RawVst3::toHex (RawVst3::controllerClassId));
 }
 
 TEST_F (ModuleContract, NestedModuleEntryAndExitKeepTheModuleWorking)
@@ -167,7 +165,7 @@ TEST_F (ModuleContract, NestedModuleEntryAndExitKeepTheModuleWorking)
         ASSERT_NE (again, nullptr);
         EXPECT_EQ (again->countClasses(), 2);
 
-        RawVst3::Effect effect (*again, processorClassId);
+        RawVst3::Effect effect (*again, RawVst3::processorClassId);
         ASSERT_TRUE (effect.isValid());
         EXPECT_EQ (effect.getComponent()->getBusCount (Vst::kAudio, Vst::kOutput), 1);
         EXPECT_TRUE (effect.getState().has_value());
@@ -179,8 +177,8 @@ TEST_F (ModuleContract, NestedModuleEntryAndExitKeepTheModuleWorking)
 
 TEST_F (ModuleContract, CreatesManyIndependentInstances)
 {
-    RawVst3::Effect first (*factory, processorClassId);
-    RawVst3::Effect second (*factory, processorClassId);
+    RawVst3::Effect first (*factory, RawVst3::processorClassId);
+    RawVst3::Effect second (*factory, RawVst3::processorClassId);
     ASSERT_TRUE (first.isValid());
     ASSERT_TRUE (second.isValid());
     EXPECT_NE (first.getComponent(), second.getComponent());

@@ -1,17 +1,22 @@
 // The parameters and buses as a host sees them: through the raw edit controller (IDs, units,
-// flags, normalised defaults) and through JUCE's hosting (names, ranges, texts, layouts).
-#include "HostedPlugin.h"
+// flags, normalised defaults) and through JUCE's hosting (names, ranges, texts, layouts), and
+// where hostile values sent by a host leave each parameter.
 #include "RawVst3Module.h"
+#include "RawVst3Processing.h"
 #include "TestEnvironment.h"
+#include "hosting/HostedPlugin.h"
+#include "state/UntrustedXml.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
 
 using namespace Steinberg;
 
 namespace
 {
-const RawVst3::ClassId processorClassId{ 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
-
 struct ExpectedParameter
 {
     const char* name;
@@ -34,12 +39,6 @@ const ExpectedParameter expectedParameters[] = {
     { "Output", "output", "dB", 0, 20.0 / 32.0, "-20.0", "12.0", "0.0", "0.0", false },
 };
 
-/** JUCE's client numbers each parameter by the hash of its textual ID, top bit cleared. */
-Vst::ParamID vst3IdOf (const char* id)
-{
-    return (Vst::ParamID) juce::String (id).hashCode() & 0x7fffffffu;
-}
-
 juce::String paramText (Vst::IEditController& controller, Vst::ParamID id, double normalised)
 {
     Vst::String128 text{};
@@ -58,7 +57,7 @@ protected:
         ASSERT_TRUE (module.isOpen()) << module.getError();
         factory = module.getFactory();
         ASSERT_NE (factory, nullptr);
-        effect = std::make_unique<RawVst3::Effect> (*factory, processorClassId);
+        effect = std::make_unique<RawVst3::Effect> (*factory, RawVst3::processorClassId);
         ASSERT_TRUE (effect->isValid());
         controller = effect->getController();
         ASSERT_NE (controller, nullptr);
@@ -87,7 +86,7 @@ TEST_F (RawController, ListsBypassInputDriveOutputWithTheirIdsUnitsAndFlags)
         ASSERT_EQ (controller->getParameterInfo (i, info), kResultOk);
 
         EXPECT_EQ (RawVst3::fromUtf16 (info.title), expected.name);
-        EXPECT_EQ (info.id, vst3IdOf (expected.id));
+        EXPECT_EQ (info.id, RawVst3::paramIdOf (expected.id));
         EXPECT_EQ (RawVst3::fromUtf16 (info.units), expected.units);
         EXPECT_EQ (info.stepCount, expected.stepCount);
         EXPECT_DOUBLE_EQ (info.defaultNormalizedValue, expected.defaultNormalised);
@@ -102,7 +101,7 @@ TEST_F (RawController, ShowsRangesDefaultsAndTheFreshInstanceValues)
     for (const auto& expected : expectedParameters)
     {
         SCOPED_TRACE (expected.name);
-        const auto id = vst3IdOf (expected.id);
+        const auto id = RawVst3::paramIdOf (expected.id);
 
         EXPECT_EQ (paramText (*controller, id, 0.0), expected.minimumText);
         EXPECT_EQ (paramText (*controller, id, 1.0), expected.maximumText);
@@ -137,10 +136,10 @@ TEST_F (RawController, OffersOneProgramWithAnEmptyName)
 //==============================================================================
 TEST (HostedParameters, MatchWhatTheControllerDeclares)
 {
-    HostedPlugin plugin;
+    Hosting::HostedPlugin plugin (TestEnvironment::builtBundle());
     ASSERT_TRUE (plugin.isLoaded()) << plugin.getError();
 
-    const auto& parameters = plugin.get().getParameters();
+    const auto& parameters = plugin.getInstance().getParameters();
     ASSERT_EQ (parameters.size(), (int) std::size (expectedParameters));
 
     for (int i = 0; i < parameters.size(); ++i)
@@ -158,17 +157,17 @@ TEST (HostedParameters, MatchWhatTheControllerDeclares)
         EXPECT_EQ (p->isDiscrete(), expected.stepCount > 0);
 
         if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
-            EXPECT_EQ (withId->getParameterID(), juce::String (vst3IdOf (expected.id)));
+            EXPECT_EQ (withId->getParameterID(), juce::String (RawVst3::paramIdOf (expected.id)));
         else
             ADD_FAILURE() << "not a hosted parameter";
     }
 
-    EXPECT_EQ (plugin.get().getBypassParameter(), parameters[0]) << "the host's bypass is the Bypass parameter";
+    EXPECT_EQ (plugin.getInstance().getBypassParameter(), parameters[0]) << "the host's bypass is the Bypass parameter";
 }
 
 TEST (HostedParameters, TakeTypedValuesInTheirOwnUnits)
 {
-    HostedPlugin plugin;
+    Hosting::HostedPlugin plugin (TestEnvironment::builtBundle());
     ASSERT_TRUE (plugin.isLoaded()) << plugin.getError();
 
     plugin.setPlainValue ("Input", 6.0);
@@ -216,13 +215,13 @@ TEST_P (BusLayouts, AreAcceptedOnlyWhenInputEqualsOutput)
 
     // Through JUCE's hosting, as a JUCE-based DAW asks.
     {
-        HostedPlugin plugin;
+        Hosting::HostedPlugin plugin (TestEnvironment::builtBundle());
         ASSERT_TRUE (plugin.isLoaded()) << plugin.getError();
 
         juce::AudioProcessor::BusesLayout request;
         request.inputBuses.add (setOf (layout.inputStereo));
         request.outputBuses.add (setOf (layout.outputStereo));
-        EXPECT_EQ (plugin.get().checkBusesLayoutSupported (request), layout.accepted);
+        EXPECT_EQ (plugin.getInstance().checkBusesLayoutSupported (request), layout.accepted);
     }
 
     // Through IAudioProcessor::setBusArrangements, as any VST3 host asks.
@@ -230,7 +229,7 @@ TEST_P (BusLayouts, AreAcceptedOnlyWhenInputEqualsOutput)
         RawVst3::Module module (TestEnvironment::builtBundle());
         ASSERT_TRUE (module.isOpen()) << module.getError();
         auto factory = module.getFactory();
-        RawVst3::Effect effect (*factory, processorClassId);
+        RawVst3::Effect effect (*factory, RawVst3::processorClassId);
         ASSERT_NE (effect.getProcessor(), nullptr);
 
         Vst::SpeakerArrangement in = layout.inputStereo ? Vst::SpeakerArr::kStereo : Vst::SpeakerArr::kMono;
@@ -247,7 +246,7 @@ TEST (ModuleBuses, AreOneStereoInputAndOutputAndNoMidi)
     RawVst3::Module module (TestEnvironment::builtBundle());
     ASSERT_TRUE (module.isOpen()) << module.getError();
     auto factory = module.getFactory();
-    RawVst3::Effect effect (*factory, processorClassId);
+    RawVst3::Effect effect (*factory, RawVst3::processorClassId);
     ASSERT_TRUE (effect.isValid());
     auto* component = effect.getComponent();
 
@@ -266,9 +265,186 @@ TEST (ModuleBuses, AreOneStereoInputAndOutputAndNoMidi)
         EXPECT_NE (info.flags & Vst::BusInfo::kDefaultActive, 0u);
     }
 
-    HostedPlugin plugin;
+    Hosting::HostedPlugin plugin (TestEnvironment::builtBundle());
     ASSERT_TRUE (plugin.isLoaded()) << plugin.getError();
-    EXPECT_FALSE (plugin.get().acceptsMidi());
-    EXPECT_FALSE (plugin.get().producesMidi());
-    EXPECT_EQ (plugin.get().getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (plugin.getInstance().acceptsMidi());
+    EXPECT_FALSE (plugin.getInstance().producesMidi());
+    EXPECT_EQ (plugin.getInstance().getTailLengthSeconds(), 0.0);
 }
+
+//==============================================================================
+// Hostile normalised values sent to the module the two ways a VST3 host sends them:
+// IEditController::setParamNormalized and a parameter change in IAudioProcessor::process. Each
+// parameter ends finite and inside its range, the audio stays finite and the state the host
+// saves holds numbers only.
+namespace
+{
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+struct ParameterRange
+{
+    const char* id;
+    double start, end;
+};
+
+const ParameterRange ranges[] = { { "bypass", 0, 1 }, { "input", 0, 24 }, { "drive", 0, 1 }, { "output", -20, 12 } };
+
+struct HostileValue
+{
+    const char* name;
+    double normalised;
+    double expected; // normalised value afterwards; NaN: the value it had
+};
+
+const HostileValue hostileValues[] = {
+    { "BelowZero", -0.5, 0.0 },
+    { "FarBelowZero", -1.0e300, 0.0 },
+    { "AboveOne", 1.5, 1.0 },
+    { "FarAboveOne", 1.0e300, 1.0 },
+    { "PlusInfinity", inf, 1.0 },
+    { "MinusInfinity", -inf, 0.0 },
+    { "NaN", nan, nan },
+    { "NegativeNaN", -nan, nan },
+};
+
+enum class Route
+{
+    controller,
+    process
+};
+
+struct HostileCase
+{
+    Route route;
+    ParameterRange parameter;
+    HostileValue value;
+};
+
+std::vector<HostileCase> allCases()
+{
+    std::vector<HostileCase> cases;
+
+    for (auto route : { Route::controller, Route::process })
+        for (const auto& p : ranges)
+            for (const auto& v : hostileValues)
+                cases.push_back ({ route, p, v });
+
+    return cases;
+}
+
+/** The plain values in the plug-in's own state blob inside the component state, by id. */
+std::map<juce::String, juce::String> stateValues (RawVst3::Effect& effect)
+{
+    std::map<juce::String, juce::String> values;
+    const auto state = effect.getState();
+
+    if (! state.has_value())
+        return values;
+
+    const auto blob = RawVst3::findStateBlob (*state);
+
+    if (! blob.has_value())
+        return values;
+
+    if (const auto xml = juce::parseXML (blob->xmlText))
+        for (const auto* child : xml->getChildIterator())
+            values[child->getStringAttribute ("id")] = child->getStringAttribute ("value");
+
+    return values;
+}
+
+class HostileValueThroughTheModule : public RawController, public ::testing::WithParamInterface<HostileCase>
+{
+protected:
+    void SetUp() override
+    {
+        RawController::SetUp();
+
+        if (HasFatalFailure())
+            return;
+
+        processing = std::make_unique<RawVst3::Processing> (*effect, 48000.0, 512, 2);
+        ASSERT_EQ (processing->start(), juce::String());
+        processing->setPlaying (false); // so that the controller's changes reach the processor
+    }
+
+    void TearDown() override
+    {
+        processing.reset();
+        RawController::TearDown();
+    }
+
+    /** Processes a few blocks of a sine; false when any output sample is not finite or above 1. */
+    bool processIsFinite (RawVst3::ParameterChanges* changes)
+    {
+        for (int block = 0; block < 8; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    processing->input (ch)[i] = 0.8f * (float) std::sin (0.05 * (block * 512 + i));
+
+            if (processing->process (512, block == 0 ? changes : nullptr) != kResultTrue)
+                return false;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    if (! std::isfinite (processing->output (ch)[i]) || std::abs (processing->output (ch)[i]) > 1.0f)
+                        return false;
+        }
+
+        return true;
+    }
+
+    std::unique_ptr<RawVst3::Processing> processing;
+};
+
+TEST_P (HostileValueThroughTheModule, EndsFiniteInsideTheRangeWithFiniteAudioAndState)
+{
+    const auto& c = GetParam();
+    const auto id = RawVst3::paramIdOf (c.parameter.id);
+    const double quarter = juce::String (c.parameter.id) == "bypass" ? 0.0 : 0.25;
+    RawVst3::ParameterChanges changes;
+
+    // A sane value first, through the same route, so that "keeps its value" has a meaning.
+    if (c.route == Route::controller)
+    {
+        controller->setParamNormalized (id, quarter);
+        ASSERT_TRUE (processIsFinite (nullptr));
+        controller->setParamNormalized (id, c.value.normalised);
+        EXPECT_TRUE (processIsFinite (nullptr));
+    }
+    else
+    {
+        changes.add (id, 0, quarter);
+        ASSERT_TRUE (processIsFinite (&changes));
+        changes.clear();
+        changes.add (id, 0, c.value.normalised);
+        EXPECT_TRUE (processIsFinite (&changes));
+    }
+
+    const auto values = stateValues (*effect);
+    ASSERT_EQ (values.size(), 4u);
+
+    for (const auto& p : ranges)
+    {
+        const auto text = values.at (p.id);
+        const auto number = UntrustedXml::readNumber (text);
+        ASSERT_TRUE (number.has_value() && std::isfinite (*number)) << p.id << " saved as '" << text << "'";
+        EXPECT_GE (*number, p.start) << p.id;
+        EXPECT_LE (*number, p.end) << p.id;
+    }
+
+    const double expectedNormalised = std::isnan (c.value.expected) ? quarter : c.value.expected;
+    const double expectedPlain = c.parameter.start + expectedNormalised * (c.parameter.end - c.parameter.start);
+    EXPECT_NEAR (*UntrustedXml::readNumber (values.at (c.parameter.id)), expectedPlain, 1.0e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P (Host,
+                          HostileValueThroughTheModule,
+                          ::testing::ValuesIn (allCases()),
+                          [] (const ::testing::TestParamInfo<HostileCase>& i)
+                          {
+                              return std::string (i.param.route == Route::controller ? "SetParamNormalized_" : "ProcessChange_") + i.param.parameter.id + "_" + i.param.value.name;
+                          });
+} // namespace

@@ -1,9 +1,9 @@
 // The state as a DAW stores it, across the VST3 boundary: IComponent::getState and setState on
 // the module, the plug-in's own blob inside what the client writes, and the hosted instance's
 // save and restore.
-#include "HostedPlugin.h"
 #include "RawVst3Module.h"
 #include "TestEnvironment.h"
+#include "hosting/HostedPlugin.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,6 @@ using namespace Steinberg;
 
 namespace
 {
-const RawVst3::ClassId processorClassId{ 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
-
 struct ParsedState
 {
     std::optional<juce::String> presetName;
@@ -133,7 +131,7 @@ TEST (ModuleState, FreshInstanceBlobHasTheExactFramingAndInitValues)
     RawVst3::Module module (TestEnvironment::builtBundle());
     ASSERT_TRUE (module.isOpen()) << module.getError();
     auto factory = module.getFactory();
-    RawVst3::Effect effect (*factory, processorClassId);
+    RawVst3::Effect effect (*factory, RawVst3::processorClassId);
     ASSERT_TRUE (effect.isValid());
 
     const auto state = effect.getState();
@@ -156,12 +154,12 @@ TEST_P (ModuleStateRoundTrip, CarriesEveryValueAndThePresetNameAcrossTheComponen
     const auto saved = makeInProcessState (test);
 
     // The project a DAW opens: the plug-in's blob handed to IComponent::setState.
-    HostedPlugin first;
+    Hosting::HostedPlugin first (TestEnvironment::builtBundle());
     ASSERT_TRUE (first.isLoaded()) << first.getError();
-    ASSERT_TRUE (first.setComponentState (saved));
+    ASSERT_TRUE (RawVst3::setComponentState (first.getComponent(), saved));
 
     // What the DAW then saves again through IComponent::getState.
-    const auto resaved = first.getComponentState();
+    const auto resaved = RawVst3::getComponentState (first.getComponent());
     ASSERT_TRUE (resaved.has_value());
     const auto firstParsed = readPluginBlob (*resaved);
     ASSERT_TRUE (firstParsed.has_value());
@@ -169,11 +167,11 @@ TEST_P (ModuleStateRoundTrip, CarriesEveryValueAndThePresetNameAcrossTheComponen
     expectValues (*firstParsed, test);
 
     // Into a fresh instance, and out once more: nothing is lost on the way.
-    HostedPlugin second;
+    Hosting::HostedPlugin second (TestEnvironment::builtBundle());
     ASSERT_TRUE (second.isLoaded()) << second.getError();
-    ASSERT_TRUE (second.setComponentState (*resaved));
+    ASSERT_TRUE (RawVst3::setComponentState (second.getComponent(), *resaved));
 
-    const auto again = second.getComponentState();
+    const auto again = RawVst3::getComponentState (second.getComponent());
     ASSERT_TRUE (again.has_value());
     const auto secondParsed = readPluginBlob (*again);
     ASSERT_TRUE (secondParsed.has_value());
@@ -185,25 +183,25 @@ TEST_P (ModuleStateRoundTrip, HostedSaveAndRestoreSetsTheHostVisibleParameters)
 {
     const auto& test = GetParam();
 
-    HostedPlugin source;
+    Hosting::HostedPlugin source (TestEnvironment::builtBundle());
     ASSERT_TRUE (source.isLoaded()) << source.getError();
-    ASSERT_TRUE (source.setComponentState (makeInProcessState (test)));
+    ASSERT_TRUE (RawVst3::setComponentState (source.getComponent(), makeInProcessState (test)));
 
     // A JUCE-based DAW saves through the hosted instance, which also keeps the controller's state.
     juce::MemoryBlock hostState;
-    source.get().getStateInformation (hostState);
+    source.getInstance().getStateInformation (hostState);
     ASSERT_GT (hostState.getSize(), 0u);
 
-    HostedPlugin restored;
+    Hosting::HostedPlugin restored (TestEnvironment::builtBundle());
     ASSERT_TRUE (restored.isLoaded()) << restored.getError();
-    restored.get().setStateInformation (hostState.getData(), (int) hostState.getSize());
+    restored.getInstance().setStateInformation (hostState.getData(), (int) hostState.getSize());
 
     EXPECT_EQ (restored.getValueText ("Bypass"), test.bypass >= 0.5 ? "On" : "Off");
     EXPECT_EQ (restored.getValueText ("Input"), juce::String (test.input, 1));
     EXPECT_EQ (restored.getValueText ("Drive"), juce::String (test.drive, 3));
     EXPECT_EQ (restored.getValueText ("Output"), juce::String (test.output, 1));
 
-    const auto component = restored.getComponentState();
+    const auto component = RawVst3::getComponentState (restored.getComponent());
     ASSERT_TRUE (component.has_value());
     const auto parsed = readPluginBlob (*component);
     ASSERT_TRUE (parsed.has_value());
@@ -216,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P (Settings, ModuleStateRoundTrip, ::testing::ValuesIn (s
 
 TEST (ModuleState, IgnoresABlobThatIsNotItsOwn)
 {
-    HostedPlugin plugin;
+    Hosting::HostedPlugin plugin (TestEnvironment::builtBundle());
     ASSERT_TRUE (plugin.isLoaded()) << plugin.getError();
     plugin.setPlainValue ("Input", 9.0);
 
@@ -232,10 +230,10 @@ TEST (ModuleState, IgnoresABlobThatIsNotItsOwn)
     {
         SCOPED_TRACE (juce::String::toHexString (bytes.data(), (int) bytes.size()));
         const juce::MemoryBlock data (bytes.data(), bytes.size());
-        plugin.setComponentState (data); // the module may accept or refuse the call, but must not change
+        RawVst3::setComponentState (plugin.getComponent(), data); // the module may accept or refuse the call, but must not change
 
         EXPECT_EQ (plugin.getValueText ("Input"), "9.0");
-        const auto state = plugin.getComponentState();
+        const auto state = RawVst3::getComponentState (plugin.getComponent());
         ASSERT_TRUE (state.has_value());
         const auto parsed = readPluginBlob (*state);
         ASSERT_TRUE (parsed.has_value());

@@ -7,12 +7,6 @@
 
 #include <vector>
 
-namespace juce
-{
-class Component;
-class Image;
-} // namespace juce
-
 namespace BrisvaneHost
 {
 struct Command
@@ -31,10 +25,4 @@ int runRender (const juce::StringArray& arguments);
 int runState (const juce::StringArray& arguments);
 int runPresets (const juce::StringArray& arguments);
 int runScreenshot (const juce::StringArray& arguments);
-
-/** What screenshot saves (ScreenshotCommand.cpp; the window tests use it too): waits at least
-    minimumWaitMs for a component on screen to paint, then reads its pixels back from the X
-    server, embedded windows of other toolkits included. An invalid image and the reason in
-    error when that cannot be done. */
-juce::Image captureOnScreen (juce::Component&, int minimumWaitMs, juce::String& error);
 } // namespace BrisvaneHost

@@ -1,7 +1,7 @@
 // brisvane-host info: what a host sees when it scans and opens the module.
 #include "Args.h"
 #include "Commands.h"
-#include "HostedPlugin.h"
+#include "PlainParameters.h"
 #include "Settings.h"
 
 #include <iostream>
@@ -24,12 +24,12 @@ namespace
         { "stereo", "mono", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono() },
     };
 
-    juce::String valueText (const HostedPlugin& plugin, const HostedParameter& p, float normalised)
+    juce::String valueText (const PlainParameters& parameters, const HostedParameter& p, float normalised)
     {
-        auto text = plugin.getText (p, normalised);
+        auto text = parameters.getText (p, normalised);
 
         if (! p.numericText)
-            return text + " (" + HostedPlugin::formatPlain (plugin.toPlain (p, normalised)) + ")";
+            return text + " (" + PlainParameters::formatPlain (parameters.toPlain (p, normalised)) + ")";
 
         return p.label.isNotEmpty() ? text + " " + p.label : text;
     }
@@ -83,7 +83,8 @@ int runInfo (const juce::StringArray& arguments)
     const Args args ("info", arguments, { { "json", false } });
     args.expectPositional (1, "a bundle: brisvane-host info BUNDLE");
 
-    HostedPlugin plugin (resolvePath (args.getPositional()[0]));
+    const Hosting::HostedPlugin plugin (resolvePath (args.getPositional()[0]));
+    const PlainParameters parameters (plugin);
     auto& instance = plugin.getInstance();
     const auto& description = plugin.getDescription();
 
@@ -128,7 +129,7 @@ int runInfo (const juce::StringArray& arguments)
 
         juce::Array<juce::var> params;
 
-        for (const auto& p : plugin.getParameters())
+        for (const auto& p : parameters)
         {
             auto* item = new juce::DynamicObject();
             item->setProperty ("index", p.index);
@@ -138,10 +139,10 @@ int runInfo (const juce::StringArray& arguments)
             item->setProperty ("label", p.label);
             item->setProperty ("min", p.minimum);
             item->setProperty ("max", p.maximum);
-            item->setProperty ("default", plugin.toPlain (p, p.parameter->getDefaultValue()));
-            item->setProperty ("defaultText", plugin.getText (p, p.parameter->getDefaultValue()));
-            item->setProperty ("value", plugin.getPlainValue (p));
-            item->setProperty ("valueText", plugin.getText (p, p.parameter->getValue()));
+            item->setProperty ("default", parameters.toPlain (p, p.parameter->getDefaultValue()));
+            item->setProperty ("defaultText", parameters.getText (p, p.parameter->getDefaultValue()));
+            item->setProperty ("value", parameters.getPlainValue (p));
+            item->setProperty ("valueText", parameters.getText (p, p.parameter->getValue()));
             item->setProperty ("normalisedValue", p.parameter->getValue());
             item->setProperty ("steps", p.parameter->isDiscrete() ? p.numSteps : 0);
             item->setProperty ("automatable", p.parameter->isAutomatable());
@@ -185,12 +186,12 @@ int runInfo (const juce::StringArray& arguments)
         << (instance.producesMidi() ? "yes" : "no") << "\n"
         << "Programs    " << instance.getNumPrograms() << "\n\n";
 
-    out << "Parameters (" << (int) plugin.getParameters().size() << ")\n";
+    out << "Parameters (" << parameters.size() << ")\n";
 
     std::vector<juce::StringArray> rows;
     rows.push_back ({ "#", "name", "id", "vst3 id", "label", "min", "max", "default", "current", "" });
 
-    for (const auto& p : plugin.getParameters())
+    for (const auto& p : parameters)
     {
         juce::StringArray notes;
 
@@ -208,10 +209,10 @@ int runInfo (const juce::StringArray& arguments)
                           p.stringId.isNotEmpty() ? p.stringId : juce::String ("-"),
                           p.vst3Id,
                           p.label.isNotEmpty() ? p.label : juce::String ("-"),
-                          HostedPlugin::formatPlain (p.minimum),
-                          HostedPlugin::formatPlain (p.maximum),
-                          valueText (plugin, p, p.parameter->getDefaultValue()),
-                          valueText (plugin, p, p.parameter->getValue()),
+                          PlainParameters::formatPlain (p.minimum),
+                          PlainParameters::formatPlain (p.maximum),
+                          valueText (parameters, p, p.parameter->getDefaultValue()),
+                          valueText (parameters, p, p.parameter->getValue()),
                           notes.joinIntoString (", ") });
     }
 

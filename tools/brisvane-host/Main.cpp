@@ -2,7 +2,7 @@
 // renders audio through it from the command line.
 #include "Commands.h"
 #include "HostError.h"
-#include "XErrorHandling.h"
+#include "hosting/XErrorTrap.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -56,7 +56,7 @@ int main (int argc, char* argv[])
 
     // Before anything can open a display: Xlib's default handler would end the process on the
     // first harmless error a plug-in window causes.
-    installXErrorHandler();
+    Hosting::installXErrorTrap ("brisvane-host");
 
     juce::StringArray arguments;
 

@@ -3,8 +3,8 @@
 #include "Args.h"
 #include "AudioFiles.h"
 #include "Commands.h"
-#include "HostedPlugin.h"
 #include "Levels.h"
+#include "PlainParameters.h"
 #include "Settings.h"
 
 #include <iostream>
@@ -96,8 +96,8 @@ int runRender (const juce::StringArray& arguments)
 
         // No resampling here: the file is rendered at its own rate.
         if (requestedRate.has_value() && *requestedRate != source->getSampleRate())
-            failUsage ("--rate " + HostedPlugin::formatPlain (*requestedRate) + " differs from the input's "
-                       + HostedPlugin::formatPlain (source->getSampleRate()) + " Hz (this host does not resample)");
+            failUsage ("--rate " + PlainParameters::formatPlain (*requestedRate) + " differs from the input's "
+                       + PlainParameters::formatPlain (source->getSampleRate()) + " Hz (this host does not resample)");
 
         if (seconds.has_value())
             source->limitLength ((juce::int64) std::llround (*seconds * source->getSampleRate()));
@@ -111,7 +111,8 @@ int runRender (const juce::StringArray& arguments)
     const int channels = source->getNumChannels();
     const auto totalFrames = source->getLengthInFrames();
 
-    HostedPlugin plugin (resolvePath (args.getPositional()[0]));
+    Hosting::HostedPlugin plugin (resolvePath (args.getPositional()[0]));
+    const PlainParameters parameters (plugin);
     auto& instance = plugin.getInstance();
 
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -130,10 +131,10 @@ int runRender (const juce::StringArray& arguments)
     out << "plug-in    " << plugin.getDescription().name << " " << plugin.getDescription().version << " by "
         << plugin.getDescription().manufacturerName << " (" << plugin.getDescription().fileOrIdentifier << ")\n"
         << "source     " << source->getDescription() << ", " << juce::String ((double) totalFrames / rate, 2) << " s, "
-        << channels << (channels == 1 ? " channel, " : " channels, ") << HostedPlugin::formatPlain (rate) << " Hz\n";
+        << channels << (channels == 1 ? " channel, " : " channels, ") << PlainParameters::formatPlain (rate) << " Hz\n";
 
-    settings.applyTo (plugin, out);
-    out << "settings   " << plugin.describeSettings() << "\n";
+    settings.applyTo (plugin, parameters, out);
+    out << "settings   " << parameters.describeSettings() << "\n";
 
     WavOutput output (outFile, rate, channels);
 
@@ -199,7 +200,7 @@ int runRender (const juce::StringArray& arguments)
         out << "non-finite input samples: " << inputLevels.nonFiniteCount << " (left out of the input levels)\n";
 
     out << "wrote      " << outFile.getFullPathName() << " (" << WavOutput::bitsPerSample << "-bit float WAV, " << channels
-        << " ch, " << HostedPlugin::formatPlain (rate) << " Hz)\n";
+        << " ch, " << PlainParameters::formatPlain (rate) << " Hz)\n";
 
     return exitOk;
 }

@@ -177,7 +177,7 @@ Settings Settings::fromArgs (const Args& args)
     return settings;
 }
 
-void Settings::applyTo (HostedPlugin& plugin, std::ostream& out) const
+void Settings::applyTo (Hosting::HostedPlugin& plugin, const PlainParameters& parameters, std::ostream& out) const
 {
     if (stateIn.has_value())
     {
@@ -201,12 +201,12 @@ void Settings::applyTo (HostedPlugin& plugin, std::ostream& out) const
 
         for (const auto& [id, value] : values)
         {
-            const auto* p = plugin.findParameterByStringId (id);
+            const auto* p = parameters.findByStringId (id);
 
             if (p == nullptr)
                 failRuntime ("--preset: the module has no parameter \"" + juce::String (id) + "\"");
 
-            plugin.setPlainValue (*p, value, "--preset " + factoryPreset->quoted());
+            parameters.setPlainValue (*p, value, "--preset " + factoryPreset->quoted());
         }
 
         out << "preset     " << *factoryPreset << " (factory)\n";
@@ -220,7 +220,7 @@ void Settings::applyTo (HostedPlugin& plugin, std::ostream& out) const
 
         for (const auto& entry : readPresetFile (*presetFile))
         {
-            const auto* p = plugin.findParameterByStringId (entry.id);
+            const auto* p = parameters.findByStringId (entry.id);
             const auto number = parseNumber (entry.valueText);
 
             if (p == nullptr || ! number.has_value())
@@ -233,7 +233,7 @@ void Settings::applyTo (HostedPlugin& plugin, std::ostream& out) const
             }
 
             const auto limited = juce::jlimit (p->minimum, p->maximum, *number);
-            p->parameter->setValueNotifyingHost (plugin.toNormalised (*p, limited));
+            p->parameter->setValueNotifyingHost (parameters.toNormalised (*p, limited));
             ++applied;
         }
 
@@ -247,13 +247,13 @@ void Settings::applyTo (HostedPlugin& plugin, std::ostream& out) const
 
     for (const auto& assignment : assignments)
     {
-        const auto* p = plugin.findParameter (assignment.name);
+        const auto* p = parameters.find (assignment.name);
 
         if (p == nullptr)
         {
             juce::StringArray known;
 
-            for (const auto& q : plugin.getParameters())
+            for (const auto& q : parameters)
                 known.add (q.stringId.isNotEmpty() ? q.stringId : q.name);
 
             failUsage ("unknown parameter " + assignment.name.quoted() + " in --set " + assignment.text.quoted()
@@ -263,7 +263,7 @@ void Settings::applyTo (HostedPlugin& plugin, std::ostream& out) const
         if (assignment.isSwitchWord && ! p->isSwitch)
             failUsage ("--set " + assignment.text + ": " + p->name + " takes a number, not on/off");
 
-        plugin.setPlainValue (*p, assignment.value, "--set " + assignment.text);
+        parameters.setPlainValue (*p, assignment.value, "--set " + assignment.text);
     }
 }
 } // namespace BrisvaneHost

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Args.h"
-#include "HostedPlugin.h"
+#include "PlainParameters.h"
 
 #include <iosfwd>
 #include <optional>
@@ -40,7 +40,7 @@ struct Settings
 
     /** Applies everything in order and says what it did on out; skipped preset-file entries
         are reported on stderr. Throws a HostError for a name or value the module refuses. */
-    void applyTo (HostedPlugin&, std::ostream& out) const;
+    void applyTo (Hosting::HostedPlugin&, const PlainParameters&, std::ostream& out) const;
 };
 
 /** "input=6", "drive = 0.35", "bypass=on". Throws a usage HostError for anything else. */

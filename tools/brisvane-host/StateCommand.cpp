@@ -1,7 +1,7 @@
 // brisvane-host state: the module's state as a host saves it, after optional settings.
 #include "Args.h"
 #include "Commands.h"
-#include "HostedPlugin.h"
+#include "PlainParameters.h"
 #include "Settings.h"
 
 #include <iostream>
@@ -24,15 +24,16 @@ int runState (const juce::StringArray& arguments)
     const auto outFile = resolvePath (*outText);
     const auto settings = Settings::fromArgs (args);
 
-    HostedPlugin plugin (resolvePath (args.getPositional()[0]));
-    settings.applyTo (plugin, std::cout);
+    Hosting::HostedPlugin plugin (resolvePath (args.getPositional()[0]));
+    const PlainParameters parameters (plugin);
+    settings.applyTo (plugin, parameters, std::cout);
 
     const auto state = plugin.getState();
 
     if (! outFile.getParentDirectory().createDirectory() || ! outFile.replaceWithData (state.getData(), state.getSize()))
         failRuntime ("--out: cannot write " + outFile.getFullPathName());
 
-    std::cout << "settings   " << plugin.describeSettings() << "\n"
+    std::cout << "settings   " << parameters.describeSettings() << "\n"
               << "state      saved to " << outFile.getFullPathName() << " (" << (juce::int64) state.getSize() << " bytes)\n";
     return exitOk;
 }

@@ -2,8 +2,8 @@
 // module's IAudioProcessor::process around it. Built into brisvane-realtime-tests only, which
 // links RealtimeGuard.cpp (the replaced allocator and lock functions); everything outside the
 // armed calls (preparing, changing parameters, checking) runs unguarded.
+#include "RawVst3Processing.h"
 #include "RealtimeGuard.h"
-#include "ReliabilityVst3Processing.h"
 #include "TestEnvironment.h"
 #include "plugin/PluginProcessor.h"
 
@@ -146,8 +146,6 @@ INSTANTIATE_TEST_SUITE_P (Processor,
 //==============================================================================
 // The same through the module, as a host's audio thread calls it: process with the host's own
 // buffers and parameter changes in the block's IParameterChanges.
-const RawVst3::ClassId processorClassId{ 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x54, 0x4F, 0x56, 0x52, 0x42, 0x72, 0x73, 0x76 };
-
 struct ModuleCase
 {
     const char* name;
@@ -227,7 +225,7 @@ TEST_P (ModuleProcessRealtime, AllocatesAndLocksOnlyInsideJucesClientAndNeverWai
     auto factory = module.getFactory();
     ASSERT_NE (factory, nullptr);
 
-    RawVst3::Effect effect (*factory, processorClassId);
+    RawVst3::Effect effect (*factory, RawVst3::processorClassId);
     ASSERT_TRUE (effect.isValid());
 
     if (c.withController)
@@ -235,14 +233,14 @@ TEST_P (ModuleProcessRealtime, AllocatesAndLocksOnlyInsideJucesClientAndNeverWai
         ASSERT_NE (effect.getController(), nullptr);
     }
 
-    Reliability::RawProcessing processing (effect, 48000.0, 1024, c.numChannels);
+    RawVst3::Processing processing (effect, 48000.0, 1024, c.numChannels);
     ASSERT_EQ (processing.start(), juce::String());
 
-    const Steinberg::Vst::ParamID ids[] = { Reliability::vst3ParamIdOf ("bypass"),
-                                            Reliability::vst3ParamIdOf ("input"),
-                                            Reliability::vst3ParamIdOf ("drive"),
-                                            Reliability::vst3ParamIdOf ("output") };
-    Reliability::ParameterChanges changes, outgoing;
+    const Steinberg::Vst::ParamID ids[] = { RawVst3::paramIdOf ("bypass"),
+                                            RawVst3::paramIdOf ("input"),
+                                            RawVst3::paramIdOf ("drive"),
+                                            RawVst3::paramIdOf ("output") };
+    RawVst3::ParameterChanges changes, outgoing;
     juce::Random random (5);
     std::map<const ClientEvent*, int> tally;
     constexpr int numCalls = 200;

@@ -1,30 +1,13 @@
-#include "HostedPlugin.h"
+#include "PlainParameters.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <dlfcn.h>
-#include <sys/utsname.h>
 
 namespace BrisvaneHost
 {
 namespace
 {
-    /** Where JUCE looks for the module inside a bundle on Linux:
-        NAME.vst3/Contents/<machine>-linux/NAME.so. */
-    juce::File moduleFileFor (const juce::File& bundle)
-    {
-        struct utsname machine
-        {
-        };
-        const juce::String arch = ::uname (&machine) == 0 ? juce::String (machine.machine) : juce::String ("x86_64");
-
-        return bundle.getChildFile ("Contents")
-            .getChildFile (arch + "-linux")
-            .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
-    }
-
     /** JUCE's VST3 client numbers a parameter by the hash of its textual ID, with the top
         bit cleared when it is built Studio One compatible (the default). */
     bool textualIdMatches (const juce::String& text, const juce::String& vst3Id)
@@ -49,64 +32,19 @@ namespace
     juce::String describeRange (const HostedParameter& p)
     {
         const auto unit = p.label.isNotEmpty() ? " " + p.label : juce::String();
-        return HostedPlugin::formatPlain (p.minimum) + " to " + HostedPlugin::formatPlain (p.maximum) + unit;
+        return PlainParameters::formatPlain (p.minimum) + " to " + PlainParameters::formatPlain (p.maximum) + unit;
     }
 } // namespace
 
 //==============================================================================
-HostedPlugin::HostedPlugin (const juce::File& bundle)
+PlainParameters::PlainParameters (const Hosting::HostedPlugin& plugin)
 {
-    const auto path = bundle.getFullPathName();
+    if (! plugin.isLoaded())
+        failRuntime (plugin.getError());
 
-    if (! bundle.exists())
-        failRuntime ("no such bundle: " + path);
-
-    if (! bundle.hasFileExtension (".vst3"))
-        failRuntime ("not a VST3 bundle (the name must end in .vst3): " + path);
-
-    if (! bundle.isDirectory())
-        failRuntime ("not a VST3 bundle: " + path
-                     + " is a file; on Linux a .vst3 is a folder holding Contents/x86_64-linux/<name>.so");
-
-    const auto module = moduleFileFor (bundle);
-
-    if (! module.existsAsFile())
-        failRuntime ("the bundle " + path + " has no module for this machine: "
-                     + module.getRelativePathFrom (bundle) + " is missing");
-
-    auto* vst3 = new juce::VST3PluginFormat();
-    formats.addFormat (vst3);
-
-    juce::OwnedArray<juce::PluginDescription> found;
-    vst3->findAllTypesForFile (found, path);
-
-    if (found.isEmpty())
-        failRuntime ("cannot load the VST3 module " + module.getFullPathName() + ": " + explainUnloadableModule (bundle));
-
-    description = *found[0];
-
-    juce::String error;
-    instance = formats.createPluginInstance (description, 48000.0, 512, error);
-
-    if (instance == nullptr)
-        failRuntime ("the module " + module.getFullPathName() + " would not create its plug-in"
-                     + (error.isNotEmpty() ? ": " + error : juce::String()));
-
-    readParameters();
-}
-
-HostedPlugin::~HostedPlugin()
-{
-    if (instance != nullptr)
-        instance->releaseResources();
-
-    instance.reset();
-}
-
-void HostedPlugin::readParameters()
-{
-    const auto& hosted = instance->getParameters();
-    const auto* bypass = instance->getBypassParameter();
+    auto& instance = plugin.getInstance();
+    const auto& hosted = instance.getParameters();
+    const auto* bypass = instance.getBypassParameter();
 
     for (int i = 0; i < hosted.size(); ++i)
     {
@@ -162,14 +100,14 @@ void HostedPlugin::readParameters()
 }
 
 //==============================================================================
-const HostedParameter* HostedPlugin::findParameter (const juce::String& nameOrId) const
+const HostedParameter* PlainParameters::find (const juce::String& nameOrId) const
 {
     const auto wanted = nameOrId.trim();
 
     if (wanted.isEmpty())
         return nullptr;
 
-    if (auto* byId = findParameterByStringId (wanted))
+    if (auto* byId = findByStringId (wanted))
         return byId;
 
     for (const auto& p : parameters)
@@ -183,7 +121,7 @@ const HostedParameter* HostedPlugin::findParameter (const juce::String& nameOrId
     return nullptr;
 }
 
-const HostedParameter* HostedPlugin::findParameterByStringId (const juce::String& id) const
+const HostedParameter* PlainParameters::findByStringId (const juce::String& id) const
 {
     for (const auto& p : parameters)
         if ((p.stringId.isNotEmpty() && p.stringId == id) || textualIdMatches (id, p.vst3Id))
@@ -193,10 +131,10 @@ const HostedParameter* HostedPlugin::findParameterByStringId (const juce::String
 }
 
 //==============================================================================
-float HostedPlugin::toNormalised (const HostedParameter& p, double plainValue) const
+float PlainParameters::toNormalised (const HostedParameter& p, double plainValue) const
 {
     if (p.numericText)
-        return juce::jlimit (0.0f, 1.0f, p.parameter->getValueForText (formatExact (plainValue)));
+        return juce::jlimit (0.0f, 1.0f, p.parameter->getValueForText (Hosting::exactNumberText (plainValue)));
 
     if (p.numSteps >= 2)
         return (float) juce::jlimit (0.0, 1.0, plainValue / (p.numSteps - 1));
@@ -204,7 +142,7 @@ float HostedPlugin::toNormalised (const HostedParameter& p, double plainValue) c
     return (float) juce::jlimit (0.0, 1.0, plainValue);
 }
 
-double HostedPlugin::toPlain (const HostedParameter& p, float normalised) const
+double PlainParameters::toPlain (const HostedParameter& p, float normalised) const
 {
     if (p.numericText)
     {
@@ -220,12 +158,12 @@ double HostedPlugin::toPlain (const HostedParameter& p, float normalised) const
     return normalised;
 }
 
-juce::String HostedPlugin::getText (const HostedParameter& p, float normalised) const
+juce::String PlainParameters::getText (const HostedParameter& p, float normalised) const
 {
     return p.parameter->getText (normalised, 1024);
 }
 
-void HostedPlugin::setPlainValue (const HostedParameter& p, double plainValue, const juce::String& source)
+void PlainParameters::setPlainValue (const HostedParameter& p, double plainValue, const juce::String& source) const
 {
     const auto prefix = source.isNotEmpty() ? source + ": " : juce::String();
 
@@ -255,19 +193,7 @@ void HostedPlugin::setPlainValue (const HostedParameter& p, double plainValue, c
                      + formatPlain (landed));
 }
 
-bool HostedPlugin::supportsLayout (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)
-{
-    auto layout = instance->getBusesLayout();
-
-    if (layout.inputBuses.isEmpty() || layout.outputBuses.isEmpty())
-        return false;
-
-    layout.inputBuses.getReference (0) = input;
-    layout.outputBuses.getReference (0) = output;
-    return instance->checkBusesLayoutSupported (layout);
-}
-
-juce::String HostedPlugin::describeSettings() const
+juce::String PlainParameters::describeSettings() const
 {
     juce::StringArray items;
 
@@ -284,34 +210,15 @@ juce::String HostedPlugin::describeSettings() const
     return items.joinIntoString (" | ");
 }
 
-juce::MemoryBlock HostedPlugin::getState()
-{
-    juce::MemoryBlock state;
-    instance->getStateInformation (state);
-    return state;
-}
-
-void HostedPlugin::setState (const juce::MemoryBlock& state)
-{
-    instance->setStateInformation (state.getData(), (int) state.getSize());
-}
-
 //==============================================================================
-juce::String HostedPlugin::formatPlain (double value)
+juce::String PlainParameters::formatPlain (double value)
 {
     char text[64];
     std::snprintf (text, sizeof (text), "%.6g", value);
     return text;
 }
 
-juce::String HostedPlugin::formatExact (double value)
-{
-    char text[64];
-    std::snprintf (text, sizeof (text), "%.17g", value);
-    return text;
-}
-
-std::optional<double> HostedPlugin::parseLeadingNumber (const juce::String& text)
+std::optional<double> PlainParameters::parseLeadingNumber (const juce::String& text)
 {
     const auto utf8 = text.trim().toStdString();
     char* end = nullptr;
@@ -321,45 +228,5 @@ std::optional<double> HostedPlugin::parseLeadingNumber (const juce::String& text
         return std::nullopt;
 
     return value;
-}
-
-//==============================================================================
-juce::String explainUnloadableModule (const juce::File& bundle)
-{
-    const auto module = moduleFileFor (bundle);
-    juce::MemoryBlock head;
-
-    if (! module.existsAsFile())
-        return module.getFullPathName() + " is missing";
-
-    {
-        juce::FileInputStream in (module);
-
-        if (! in.openedOk())
-            return "the file cannot be read (" + in.getStatus().getErrorMessage() + ")";
-
-        in.readIntoMemoryBlock (head, 4);
-    }
-
-    if (head.getSize() < 4 || std::memcmp (head.getData(), "\x7f"
-                                                           "ELF",
-                                           4)
-                                  != 0)
-        return "it is not a shared library (no ELF header)";
-
-    ::dlerror();
-    void* handle = ::dlopen (module.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-
-    if (handle == nullptr)
-    {
-        const char* message = ::dlerror();
-        return message != nullptr ? juce::String (message) : juce::String ("the dynamic loader refused it");
-    }
-
-    const bool hasFactory = ::dlsym (handle, "GetPluginFactory") != nullptr;
-    ::dlclose (handle);
-
-    return hasFactory ? "its ModuleEntry failed, or its factory lists no audio effect class"
-                      : "it exports no GetPluginFactory, so it is not a VST3 module";
 }
 } // namespace BrisvaneHost

@@ -2,7 +2,9 @@
 // closed before it ever painted or ticked, closed in the middle of a save or a delete, and the
 // processor destroyed right after. Run under AddressSanitizer (scripts/ci-reliability.sh), this
 // is what shows leaks and uses after free; here it shows crashes and damaged audio.
-#include "ReliabilitySupport.h"
+#include "AudioThread.h"
+#include "EditorControls.h"
+#include "SavedDataChecks.h"
 #include "TestEnvironment.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -68,7 +70,7 @@ private:
 TEST (EditorUnderLoad, OpensAndClosesTwoHundredTimesWhileAudioAndAutomationRun)
 {
     auto processor = preparedProcessor();
-    Reliability::AudioThread audio (*processor, 2, 1024);
+    AudioThread audio (*processor, 2, 1024);
     audio.start();
     AutomationThread automation (*processor);
 
@@ -99,7 +101,7 @@ TEST (EditorUnderLoad, OpensAndClosesTwoHundredTimesWhileAudioAndAutomationRun)
 TEST (EditorUnderLoad, ClosedBeforeItsFirstTickOrPaintLeavesNothingBehind)
 {
     auto processor = preparedProcessor();
-    Reliability::AudioThread audio (*processor, 2, 256);
+    AudioThread audio (*processor, 2, 256);
     audio.start();
 
     // Built and destroyed with no message in between: its timer has never fired, its
@@ -127,7 +129,7 @@ TEST (EditorUnderLoad, TheProcessorCanGoRightAfterItsEditor)
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
 
         {
-            Reliability::AudioThread audio (*processor, 2, 512);
+            AudioThread audio (*processor, 2, 512);
             AutomationThread automation (*processor);
             audio.start();
             TestEnvironment::pumpMessages (i % 2 == 0 ? 0 : 60);
@@ -153,7 +155,7 @@ TEST (EditorUnderLoad, ClosedInTheMiddleOfASaveOrADeleteSavesNothingHalfWay)
     {
         // The name editor open with a new name typed, and DELETE armed ("SURE?").
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
-        const auto controls = Reliability::findControls (*editor);
+        const auto controls = EditorTest::findControls (*editor);
         ASSERT_TRUE (controls.isComplete());
 
         controls.remove->triggerClick();
@@ -178,7 +180,7 @@ TEST (EditorUnderLoad, ClosedInTheMiddleOfASaveOrADeleteSavesNothingHalfWay)
     const auto files = TestEnvironment::presetFolder().findChildFiles (juce::File::findFiles, false, "*.tvpre");
     ASSERT_EQ (files.size(), 1);
     EXPECT_EQ (files[0].getFileNameWithoutExtension(), "Keep Me");
-    EXPECT_EQ (Reliability::presetFileProblem (files[0]), juce::String());
+    EXPECT_EQ (SavedData::presetFileProblem (files[0]), juce::String());
     EXPECT_EQ (processor->presetManager.getActivePresetName(), "Keep Me");
 
     processor.reset();

@@ -1,5 +1,5 @@
-// Kept apart from every JUCE header: Xlib's macros (None, Bool, Status...) clash with JUCE's names.
-#include "XErrorHandling.h"
+// Kept apart from every JUCE header: Xlib's macros (None, Bool, Status ...) clash with JUCE's names.
+#include "XErrorTrap.h"
 
 #include <X11/Xlib.h>
 
@@ -7,17 +7,17 @@
 #include <cstdio>
 #include <dlfcn.h>
 
-namespace BrisvaneHost
+namespace Hosting
 {
 namespace
 {
-    std::atomic<int> errorCount{ 0 };
+    std::atomic<const char*> reporterName{ nullptr };
 
     int handleXError (Display*, XErrorEvent* event)
     {
-        ++errorCount;
+        const char* reporter = reporterName.load();
 
-        if (event == nullptr)
+        if (event == nullptr || reporter == nullptr)
             return 0;
 
         switch (event->error_code)
@@ -33,7 +33,8 @@ namespace
 
             default:
                 std::fprintf (stderr,
-                              "brisvane-host: ignored X error %d (request %d.%d)\n",
+                              "%s: ignored X error %d (request %d.%d)\n",
+                              reporter,
                               (int) event->error_code,
                               (int) event->request_code,
                               (int) event->minor_code);
@@ -42,9 +43,11 @@ namespace
     }
 } // namespace
 
-void installXErrorHandler() noexcept
+void installXErrorTrap (const char* reporter) noexcept
 {
-    // JUCE opens libX11 at run time under this name; dlopen gives the same library, so the
+    reporterName = reporter;
+
+    // JUCE opens libX11 at run time under this name; dlopen hands back the same library, so the
     // handler installed here is the process's handler. The library stays loaded.
     void* library = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
 
@@ -56,9 +59,4 @@ void installXErrorHandler() noexcept
     if (auto setHandler = reinterpret_cast<SetErrorHandler> (::dlsym (library, "XSetErrorHandler")))
         setHandler (handleXError);
 }
-
-int getIgnoredXErrorCount() noexcept
-{
-    return errorCount.load();
-}
-} // namespace BrisvaneHost
+} // namespace Hosting

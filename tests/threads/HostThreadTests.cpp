@@ -2,7 +2,9 @@
 // break while the message thread turns the knobs, flips bypass, applies, saves, loads and deletes
 // presets and opens and closes the editor, and the state is saved and restored meanwhile. Run in
 // the ThreadSanitizer build (scripts/ci-reliability.sh), this is what shows data races.
-#include "ReliabilitySupport.h"
+#include "AudioThread.h"
+#include "EditorControls.h"
+#include "SavedDataChecks.h"
 #include "TestEnvironment.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -13,8 +15,7 @@
 
 namespace
 {
-using Reliability::AudioThread;
-using Reliability::EditorControls;
+using EditorTest::EditorControls;
 
 /** Where the host's save and restore calls come from. */
 enum class StateThread
@@ -91,7 +92,7 @@ protected:
     void openEditor()
     {
         editor.reset (processor->createEditorIfNeeded());
-        controls = Reliability::findControls (*editor);
+        controls = EditorTest::findControls (*editor);
         ASSERT_TRUE (controls.isComplete());
         ++editorsOpened;
     }
@@ -107,7 +108,7 @@ protected:
     {
         processor->getStateInformation (scratch);
 
-        if (const auto problem = Reliability::stateBlobProblem (scratch); problem.isNotEmpty())
+        if (const auto problem = SavedData::stateBlobProblem (scratch); problem.isNotEmpty())
             stateProblems.add (problem);
 
         const auto& blob = blobs[next++ % blobs.size()];
@@ -184,7 +185,7 @@ protected:
                     ADD_FAILURE() << "saving " << name << " failed";
                 break;
             case 6: // save as the user does: SAVE, a name, OK
-                if (Reliability::saveThroughEditor (controls, name) == "SAVED!")
+                if (EditorTest::saveThroughEditor (controls, name) == "SAVED!")
                     saved.insert (name);
                 else
                     ADD_FAILURE() << "the editor could not save " << name;
@@ -261,7 +262,7 @@ protected:
         for (const auto& file : TestEnvironment::presetFolder().findChildFiles (juce::File::findFiles, false, "*.tvpre"))
         {
             found.insert (file.getFileNameWithoutExtension());
-            EXPECT_EQ (Reliability::presetFileProblem (file), juce::String()) << file.getFileName();
+            EXPECT_EQ (SavedData::presetFileProblem (file), juce::String()) << file.getFileName();
         }
 
         EXPECT_EQ (found, saved);
@@ -271,7 +272,7 @@ protected:
 
         juce::MemoryBlock last;
         processor->getStateInformation (last);
-        EXPECT_EQ (Reliability::stateBlobProblem (last), juce::String());
+        EXPECT_EQ (SavedData::stateBlobProblem (last), juce::String());
 
         std::cout << "[ stress   ] " << steps << " message-thread steps, " << audio.getBlocksProcessed() << " audio blocks, "
                   << stateCalls.load() << " state round trips, " << editorsOpened << " editors\n";

@@ -1,6 +1,6 @@
-#include "ReliabilityVst3Processing.h"
+#include "RawVst3Processing.h"
 
-namespace Reliability
+namespace RawVst3
 {
 using namespace Steinberg;
 
@@ -89,13 +89,8 @@ tresult PLUGIN_API ParameterChanges::queryInterface (const TUID queryIid, void**
     return kNoInterface;
 }
 
-Vst::ParamID vst3ParamIdOf (const char* id) noexcept
-{
-    return (Vst::ParamID) juce::String (id).hashCode() & 0x7fffffffu;
-}
-
 //==============================================================================
-RawProcessing::RawProcessing (RawVst3::Effect& e, double rate, int maxBlock, int channels)
+Processing::Processing (Effect& e, double rate, int maxBlock, int channels)
     : effect (e)
     , sampleRate (rate)
     , maxBlockSize (maxBlock)
@@ -119,12 +114,12 @@ RawProcessing::RawProcessing (RawVst3::Effect& e, double rate, int maxBlock, int
     context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid;
 }
 
-RawProcessing::~RawProcessing()
+Processing::~Processing()
 {
     stop();
 }
 
-juce::String RawProcessing::start()
+juce::String Processing::start()
 {
     auto* processor = effect.getProcessor();
     auto* component = effect.getComponent();
@@ -151,7 +146,7 @@ juce::String RawProcessing::start()
     return {};
 }
 
-void RawProcessing::stop()
+void Processing::stop()
 {
     if (! started)
         return;
@@ -161,12 +156,12 @@ void RawProcessing::stop()
     effect.getComponent()->setActive (false);
 }
 
-void RawProcessing::setPlaying (bool playing) noexcept
+void Processing::setPlaying (bool playing) noexcept
 {
     context.state = playing ? (Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kPlaying) : (uint32) Vst::ProcessContext::kTempoValid;
 }
 
-tresult RawProcessing::process (int numSamples, ParameterChanges* changes, ParameterChanges* outgoing) noexcept
+tresult Processing::process (int numSamples, ParameterChanges* changes, ParameterChanges* outgoing) noexcept
 {
     Vst::ProcessData data;
     data.processMode = Vst::kRealtime;
@@ -185,4 +180,4 @@ tresult RawProcessing::process (int numSamples, ParameterChanges* changes, Param
     context.continousTimeSamples += numSamples;
     return result;
 }
-} // namespace Reliability
+} // namespace RawVst3

@@ -13,7 +13,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <vector>
 
-namespace Reliability
+namespace RawVst3
 {
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor")
 
@@ -67,17 +67,14 @@ private:
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
-/** JUCE's client numbers each parameter by the hash of its textual ID, top bit cleared. */
-Steinberg::Vst::ParamID vst3ParamIdOf (const char* id) noexcept;
-
 //==============================================================================
-/** Drives one RawVst3::Effect's audio processor the way a host does, with separate input and
-    output buffers of its own. */
-class RawProcessing
+/** Drives one Effect's audio processor the way a host does, with separate input and output
+    buffers of its own. */
+class Processing
 {
 public:
-    RawProcessing (RawVst3::Effect&, double sampleRate, int maxBlockSize, int numChannels);
-    ~RawProcessing();
+    Processing (Effect&, double sampleRate, int maxBlockSize, int numChannels);
+    ~Processing();
 
     /** setBusArrangements, setupProcessing, setActive (true), setProcessing (true). Empty on
         success, otherwise the step that failed. */
@@ -98,7 +95,7 @@ public:
     Steinberg::tresult process (int numSamples, ParameterChanges* changes, ParameterChanges* outgoing = nullptr) noexcept;
 
 private:
-    RawVst3::Effect& effect;
+    Effect& effect;
     const double sampleRate;
     const int maxBlockSize, numChannels;
     std::vector<std::vector<float>> inputStorage, outputStorage;
@@ -107,4 +104,4 @@ private:
     Steinberg::Vst::ProcessContext context{};
     bool started = false;
 };
-} // namespace Reliability
+} // namespace RawVst3

@@ -2,7 +2,8 @@
 // is a file or cannot be read, thousands of presets, names that are not UTF-8 and entries that
 // are not files. Each gives a clear, safe outcome: the old file or the new one whole, an empty or
 // partial list, "ERROR" on save, and no crash or hang.
-#include "ReliabilitySupport.h"
+#include "EditorControls.h"
+#include "SavedDataChecks.h"
 #include "TestEnvironment.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -184,7 +185,7 @@ TEST_F (PresetFolder, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNewOneWhole)
         const auto now = file.loadFileAsString();
         ASSERT_TRUE (now == contentA || now == contentB) << "round " << round << ": " << file.getSize() << " bytes:\n"
                                                          << now;
-        ASSERT_EQ (Reliability::presetFileProblem (file), juce::String());
+        ASSERT_EQ (SavedData::presetFileProblem (file), juce::String());
         (now == contentA ? sawA : sawB)++;
     }
 
@@ -217,10 +218,10 @@ TEST_F (PresetFolder, ThatIsARegularFileGivesAnEmptyListAndErrorOnSave)
     EXPECT_TRUE (current (processor) == before);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    const auto controls = Reliability::findControls (*editor);
+    const auto controls = EditorTest::findControls (*editor);
     ASSERT_TRUE (controls.isComplete());
     EXPECT_EQ (controls.presetBox->getNumItems(), (int) PresetManager::factory().size());
-    EXPECT_EQ (Reliability::saveThroughEditor (controls, "Anything"), "ERROR");
+    EXPECT_EQ (EditorTest::saveThroughEditor (controls, "Anything"), "ERROR");
 
     controls.remove->triggerClick();
     TestEnvironment::pumpUntil ([&]
@@ -255,10 +256,10 @@ TEST_F (PresetFolder, ThatCannotBeReadGivesAnEmptyListAndErrorOnSave)
     EXPECT_FALSE (presets.saveUserPreset ("Another"));
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    const auto controls = Reliability::findControls (*editor);
+    const auto controls = EditorTest::findControls (*editor);
     ASSERT_TRUE (controls.isComplete());
     EXPECT_EQ (controls.presetBox->getNumItems(), (int) PresetManager::factory().size());
-    EXPECT_EQ (Reliability::saveThroughEditor (controls, "Another"), "ERROR");
+    EXPECT_EQ (EditorTest::saveThroughEditor (controls, "Another"), "ERROR");
     editor.reset();
 
     // Readable again, the folder holds just what was saved before.
@@ -312,7 +313,7 @@ TEST_F (PresetFolder, WithFiveThousandPresetsListsThemAllInNaturalOrderAndOpensT
 
     // Opening the editor lists them all (its time is measured in benchmarks/PresetFolderBenchmarks.cpp).
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    const auto controls = Reliability::findControls (*editor);
+    const auto controls = EditorTest::findControls (*editor);
     ASSERT_TRUE (controls.isComplete());
     ASSERT_EQ (controls.presetBox->getNumItems(), (int) PresetManager::factory().size() + 5000);
 
@@ -366,10 +367,10 @@ TEST_F (PresetFolder, WithNamesThatAreNotUtf8ListsWhatItCanAndCrashesOnNothing)
 
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-        const auto controls = Reliability::findControls (*editor);
+        const auto controls = EditorTest::findControls (*editor);
         ASSERT_TRUE (controls.isComplete());
         EXPECT_GE (controls.presetBox->getNumItems(), (int) PresetManager::factory().size() + 1);
-        EXPECT_EQ (Reliability::saveThroughEditor (controls, "Saved Beside Them"), "SAVED!");
+        EXPECT_EQ (EditorTest::saveThroughEditor (controls, "Saved Beside Them"), "SAVED!");
     }
 
     EXPECT_TRUE (presets.getUserPresetFile ("Saved Beside Them").existsAsFile());
