@@ -1,10 +1,10 @@
 # libFuzzer programs for the two inputs that come from outside: the host's state blob and user
-# preset files. Clang only, in a tree of its own:
-#   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DBRISVANE_FUZZ=ON
-# Everything in that tree, JUCE included, is compiled with -fsanitize=fuzzer-no-link,address,
-# undefined, so the fuzzers see into the parser and the parameter code; the fuzz programs alone
-# link libFuzzer. Each is also a ctest test (label "fuzz") that runs a bounded number of inputs
-# from its seed corpus in tests/fuzz/corpus/<target>. docs/fuzzing.md has the longer runs.
+# preset files. Clang only, in an AddressSanitizer tree (which the tests share):
+#   CC=clang CXX=clang++ cmake -S . -B build-asan -DBRISVANE_SANITIZERS=address,undefined -DBRISVANE_FUZZ=ON
+# Everything in that tree, JUCE included, is also compiled with -fsanitize=fuzzer-no-link, so the
+# fuzzers see into the parser and the parameter code; the fuzz programs alone link libFuzzer.
+# Each is also a ctest test (label "fuzz") that runs a bounded number of inputs from its seed
+# corpus in tests/fuzz/corpus/<target>. docs/fuzzing.md has the longer runs.
 
 option(BRISVANE_FUZZ "Build the libFuzzer programs (needs clang)" OFF)
 set(BRISVANE_FUZZ_RUNS 20000 CACHE STRING "Inputs each fuzz test runs under ctest")
@@ -17,14 +17,12 @@ if (NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "BRISVANE_FUZZ needs clang: configure a fresh tree with CC=clang CXX=clang++")
 endif()
 
-if (BRISVANE_SANITIZERS)
-    message(FATAL_ERROR "BRISVANE_FUZZ brings its own sanitizers; leave BRISVANE_SANITIZERS empty")
+if (NOT BRISVANE_SANITIZERS STREQUAL "address,undefined")
+    message(FATAL_ERROR "BRISVANE_FUZZ goes with -DBRISVANE_SANITIZERS=address,undefined")
 endif()
 
-add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                    -fno-omit-frame-pointer -g)
-add_link_options(-fsanitize=address,undefined)
-message(STATUS "Brisvane: fuzz build (libFuzzer, ASan, UBSan)")
+add_compile_options(-fsanitize=fuzzer-no-link)
+message(STATUS "Brisvane: with the fuzzers (libFuzzer)")
 
 enable_testing()
 
@@ -32,11 +30,6 @@ enable_testing()
 # are added once that file has been read.
 function(brisvane_add_fuzz_targets)
     set(fuzz_dir "${PROJECT_SOURCE_DIR}/tests/fuzz")
-
-    # The VST3 module is not needed here; keep it out of the default build.
-    if (TARGET Brisvane_VST3)
-        set_target_properties(Brisvane_VST3 PROPERTIES EXCLUDE_FROM_ALL TRUE)
-    endif()
 
     foreach (target state preset)
         if (target STREQUAL "state")

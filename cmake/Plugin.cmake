@@ -75,6 +75,7 @@ brisvane_add_plugin_code(Brisvane)
 target_link_options(Brisvane_VST3 PRIVATE
     "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/vst3-exports.map")
 set_property(TARGET Brisvane_VST3 APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/vst3-exports.map")
+brisvane_allow_sanitizer_runtime_from_host(Brisvane_VST3)
 
 # The bundle folder (Brisvane.vst3) that holds the module; JUCE puts the .so into
 # Contents/x86_64-linux inside it.

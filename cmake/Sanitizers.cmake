@@ -1,14 +1,43 @@
-# BRISVANE_SANITIZERS selects an instrumented build for the whole tree:
+# BRISVANE_SANITIZERS selects an instrumented build for the whole tree, JUCE included:
 #   -DBRISVANE_SANITIZERS=address,undefined   (AddressSanitizer with LeakSanitizer, and UBSan)
 #   -DBRISVANE_SANITIZERS=thread              (ThreadSanitizer)
+# Such a tree is built for its checks, not for speed. JUCE gives everything it compiles -O3 in
+# Release builds, which makes an instrumented build several times slower to compile; configure
+# these trees as RelWithDebInfo, which JUCE leaves alone, and they get BRISVANE_SANITIZER_FLAGS:
+# -O1 (the level the sanitizers are tuned for) with line tables for the reports.
 set(BRISVANE_SANITIZERS "" CACHE STRING "Comma-separated -fsanitize= list, or empty")
+set(BRISVANE_SANITIZER_FLAGS "-O1 -gline-tables-only" CACHE STRING
+    "Optimisation and debug flags of a RelWithDebInfo sanitizer tree")
 
 if (BRISVANE_SANITIZERS)
-    set(_san_flags -fsanitize=${BRISVANE_SANITIZERS} -fno-omit-frame-pointer -g)
+    set(_san_flags -fsanitize=${BRISVANE_SANITIZERS} -fno-omit-frame-pointer)
     if (BRISVANE_SANITIZERS MATCHES "undefined")
         list(APPEND _san_flags -fno-sanitize-recover=undefined)
     endif()
     add_compile_options(${_san_flags})
     add_link_options(-fsanitize=${BRISVANE_SANITIZERS})
+    set(CMAKE_C_FLAGS_RELWITHDEBINFO "${BRISVANE_SANITIZER_FLAGS} -DNDEBUG")
+    set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "${BRISVANE_SANITIZER_FLAGS} -DNDEBUG")
+    # lld links the large instrumented objects in seconds where GNU ld takes minutes.
+    if (CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        add_link_options(-fuse-ld=lld)
+    endif()
+
     message(STATUS "Brisvane: building with -fsanitize=${BRISVANE_SANITIZERS}")
+endif()
+
+# JUCE links plug-in modules with --no-undefined. Clang's sanitizer runtimes live in the program
+# that loads the module (a test that hosts it), so an instrumented module has to leave their
+# symbols undefined. Called once the module's target exists.
+function(brisvane_allow_sanitizer_runtime_from_host target)
+    if (BRISVANE_SANITIZERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_link_options(${target} PRIVATE -Wl,-z,undefs)
+    endif()
+endfunction()
+
+# Where instrumented code runs hot in the tests (image decoding and drawing, zlib, strings), -O1
+# keeps them quick at little cost to the build; the rest of JUCE compiles at the tree's own level.
+set(BRISVANE_SANITIZER_HOT_SOURCES "" CACHE STRING "Sources compiled at -O1 in a sanitizer tree")
+if (BRISVANE_SANITIZERS AND BRISVANE_SANITIZER_HOT_SOURCES)
+    set_source_files_properties(${BRISVANE_SANITIZER_HOT_SOURCES} PROPERTIES COMPILE_OPTIONS -O1)
 endif()

@@ -10,7 +10,8 @@ packages=(
     libxcursor-dev libxtst-dev libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
-    clang libclang-rt-14-dev
+    clang-format
+    clang libclang-rt-14-dev lld
     llvm # llvm-symbolizer: source lines in sanitizer and fuzzer reports
 )
 
