@@ -26,7 +26,7 @@ message(STATUS "Brisvane: with the fuzzers (libFuzzer)")
 
 enable_testing()
 
-# The targets need the shared code, which the top-level file defines after this include; so they
+# The targets need the devkit, which the top-level file defines after this include; so they
 # are added once that file has been read.
 function(brisvane_add_fuzz_targets)
     set(fuzz_dir "${PROJECT_SOURCE_DIR}/tests/fuzz")
