@@ -66,6 +66,7 @@ function(brisvane_add_plugin_code target)
             BrisvaneAssets
             juce::juce_recommended_config_flags
             juce::juce_recommended_warning_flags)
+    brisvane_precompile_headers(${target})
 endfunction()
 
 brisvane_add_plugin_code(Brisvane)
