@@ -24,7 +24,10 @@ juce_add_plugin(Brisvane
 file(GLOB_RECURSE BRISVANE_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/source/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/source/*.h")
+# The engine is a library of its own (source/engine/CMakeLists.txt), compiled without JUCE.
+list(FILTER BRISVANE_SOURCES EXCLUDE REGEX "/source/engine/")
 target_sources(Brisvane PRIVATE ${BRISVANE_SOURCES})
+target_link_libraries(Brisvane PUBLIC brisvane_engine)
 
 target_include_directories(Brisvane PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source")
 # Our own warnings apply to our own files only, not to the JUCE module sources compiled here.
