@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The reliability checks that need instrumented builds of their own (docs/reliability.md):
-#   1. ThreadSanitizer (build-tsan): the thread stress tests and the editor's lifecycle under
-#      audio and automation threads. Any data race or lock-order report fails the run.
+#   1. ThreadSanitizer (build-tsan): the engine's tests, the thread stress tests and the editor's
+#      lifecycle under audio and automation threads. Any data race or lock-order report fails the
+#      run.
 #   2. AddressSanitizer with LeakSanitizer and UBSan (build-asan, shared with the state checks):
 #      the editor's lifecycle, headless and in windows under Xvfb, hostile preset folders and
 #      hostile parameter values. Any leak, use after free or undefined behaviour fails the run.
@@ -41,7 +42,10 @@ step() {
 step "ThreadSanitizer build"
 tsan="${BRISVANE_TSAN_TREE:-$root/build-tsan}"
 configure "$tsan" -DBRISVANE_SANITIZERS=thread -DBRISVANE_BUILD_BENCHMARKS=OFF -DBRISVANE_BUILD_TOOLS=OFF
-cmake --build "$tsan" --target brisvane-unit-tests --parallel "$jobs"
+cmake --build "$tsan" --target brisvane-unit-tests brisvane-engine-tests --parallel "$jobs"
+
+step "ThreadSanitizer: the engine's tests, every variant of the chain (a plain dispatch, no ifunc)"
+TSAN_OPTIONS="halt_on_error=1:exitcode=66" "$tsan/tests/engine/brisvane-engine-tests"
 
 step "ThreadSanitizer: audio, message and state threads at once; the editor under load"
 # Opening an editor under TSan takes seconds (it decodes its images), so the open/close test runs

@@ -16,11 +16,12 @@ ctest --test-dir "$build" --output-on-failure --parallel "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-# Unit tests under ASan (with LeakSanitizer) and UBSan, GCC, everything instrumented, JUCE too.
+# Unit and engine tests under ASan (with LeakSanitizer) and UBSan, GCC, everything instrumented,
+# JUCE too.
 asan="$root/build-asan"
 bash "$root/scripts/build.sh" "$asan" -DBRISVANE_SANITIZERS=address,undefined \
     -DBRISVANE_BUILD_BENCHMARKS=OFF -DBRISVANE_BUILD_TOOLS=OFF
-ctest --test-dir "$asan" -L unit --output-on-failure --parallel "$jobs"
+ctest --test-dir "$asan" -L 'unit|engine' --output-on-failure --parallel "$jobs"
 
 # The editor's window tests in the same tree, under Xvfb: they open and close the built module's
 # editor in real windows, so a leak or a use after free on the way in or out fails the run. (The
