@@ -15,8 +15,8 @@
 // stages only get out of each other's way: the filter recursions of both channels run
 // together, and the libm calls of the saturator no longer sit in the middle of them.
 //
-// Everything up to processBlock is forced inline into the variants at the end of this file,
-// so each variant is a build of the whole chain for its instruction set.
+// The two stages, nextFrameValues and processChunk, are forced inline into each variant's
+// builds of them at the end of this file, and so is everything they call.
 #define BRISVANE_CHAIN_INLINE inline __attribute__ ((always_inline))
 
 namespace
@@ -280,8 +280,10 @@ BRISVANE_CHAIN_INLINE void processChunk (ToneChannel* tone, float* const* io, si
     c.storeState (tone[0], stereo ? tone[1] : unusedInMono);
 }
 
-/** One block: retarget the ramps, then chunk after chunk, then fold the lanes' peaks. */
-BRISVANE_CHAIN_INLINE BlockPeaks processBlock (ChainState& state, const ChainParameters& parameters, float* left, float* right, size_t numFrames) noexcept
+/** One block: retarget the ramps, then chunk after chunk, then fold the lanes' peaks. Each
+    chunk runs through the variant's own builds of the two stages (Stages). */
+template <typename Stages>
+BlockPeaks processBlock (ChainState& state, const ChainParameters& parameters, float* left, float* right, size_t numFrames) noexcept
 {
     if (numFrames == 0)
         return {};
@@ -296,10 +298,10 @@ BRISVANE_CHAIN_INLINE BlockPeaks processBlock (ChainState& state, const ChainPar
     for (size_t start = 0; start < numFrames; start += chunkSize)
     {
         const size_t n = std::min (chunkSize, numFrames - start);
-        nextFrameValues (state.inputSmoother, state.driveSmoother, state.outputGainSmoother, gainLaw, frames, n);
+        Stages::nextFrameValues (state.inputSmoother, state.driveSmoother, state.outputGainSmoother, gainLaw, frames, n);
 
         float* const chunk[2] = { left + start, stereo ? right + start : nullptr };
-        processChunk (state.tone, chunk, n, frames, state.dcCoefficient, peaks);
+        Stages::processChunk (state.tone, chunk, n, frames, state.dcCoefficient, peaks);
     }
 
     if (! stereo)
@@ -309,20 +311,39 @@ BRISVANE_CHAIN_INLINE BlockPeaks processBlock (ChainState& state, const ChainPar
 }
 
 //==============================================================================
-// The variants: the same block function, compiled for one instruction set each. With FMA,
-// std::fma becomes the instruction instead of a call into libm; -ffp-contract=off holds in
-// every variant, so nothing else is fused and the results are the same (a fused multiply-add
-// is exact by definition). The baseline is compiled for the build's own target, x86-64. A new
-// variant (AVX2, say) is one more function here and one more row in the table.
-BlockPeaks processBaseline (ChainState& state, const ChainParameters& parameters, float* left, float* right, size_t numFrames) noexcept
-{
-    return processBlock (state, parameters, left, right, numFrames);
-}
+// The variants: the two stages compiled for one instruction set each, everything they call
+// inlined into them. -ffp-contract=off holds in every variant, so nothing is fused but the
+// std::fma calls, and the results are the same (a fused multiply-add is exact by definition).
+// A new variant (AVX2, say) is one more of these with its target, and one more row in the
+// table below.
 
-__attribute__ ((target ("fma"))) BlockPeaks processFma (ChainState& state, const ChainParameters& parameters, float* left, float* right, size_t numFrames) noexcept
+/** The build's own target, x86-64: std::fma is a call into libm. */
+struct Baseline
 {
-    return processBlock (state, parameters, left, right, numFrames);
-}
+    __attribute__ ((noinline)) static void nextFrameValues (LinearSmoother& input, LinearSmoother& drive, LinearSmoother& output, GainLaw& law, FrameValues& f, size_t n) noexcept
+    {
+        ::nextFrameValues (input, drive, output, law, f, n);
+    }
+
+    __attribute__ ((noinline)) static void processChunk (ToneChannel* tone, float* const* io, size_t n, const FrameValues& f, double dcCoefficient, Peaks& peaks) noexcept
+    {
+        ::processChunk (tone, io, n, f, dcCoefficient, peaks);
+    }
+};
+
+/** With FMA (and the AVX it needs): std::fma is the instruction. */
+struct Fma
+{
+    __attribute__ ((noinline, target ("fma"))) static void nextFrameValues (LinearSmoother& input, LinearSmoother& drive, LinearSmoother& output, GainLaw& law, FrameValues& f, size_t n) noexcept
+    {
+        ::nextFrameValues (input, drive, output, law, f, n);
+    }
+
+    __attribute__ ((noinline, target ("fma"))) static void processChunk (ToneChannel* tone, float* const* io, size_t n, const FrameValues& f, double dcCoefficient, Peaks& peaks) noexcept
+    {
+        ::processChunk (tone, io, n, f, dcCoefficient, peaks);
+    }
+};
 
 bool anyCpu() noexcept { return true; }
 
@@ -334,8 +355,8 @@ bool cpuHasFma() noexcept
 }
 
 constexpr ChunkedChain::Variant table[] = {
-    { "baseline", anyCpu, processBaseline },
-    { "fma", cpuHasFma, processFma },
+    { "baseline", anyCpu, processBlock<Baseline> },
+    { "fma", cpuHasFma, processBlock<Fma> },
 };
 
 const ChunkedChain::Variant& choose() noexcept
