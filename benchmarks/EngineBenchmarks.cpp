@@ -1,19 +1,23 @@
-// The audio engine's cost per stereo frame: processBlock, the plain reference engine, and the
-// floor (the least work the chain has to do). Each block of the engine is timed next to the
-// floors on the same audio in the same loop, so the ratios hold on a noisy machine.
+// The audio engine's cost per stereo frame: processBlock, the chunked chain alone in each of its
+// variants, the plain chain (engine/Chain.h, the straightforward version), and the floor (the
+// least work the chain has to do). Each block of the engine is timed next to the floors on the
+// same audio in the same loop, so the ratios hold on a noisy machine.
 //
 // Counters: ns_per_frame (one stereo frame), pct_core_48k (share of one core for 48 kHz
 // stereo), floor_ns_per_frame and ratio_to_floor (the plain floor: one sample at a time),
 // split_floor_ns_per_frame and ratio_to_split_floor (the same work with the tanh calls in a
 // loop of their own). Moving parameters use the floors with the gain law's pow and sqrt.
-#include "ReferenceChain.h"
+#include "engine/Chain.h"
+#include "engine/ChunkedChain.h"
 #include "engine/SaturationStages.h"
+#include "engine/ScopedFlushToZero.h"
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -156,10 +160,10 @@ struct Floor
     bool gainLaw, limit, split;
     float inputDb = steadyInputDb;
 
-    Floor (const BrisvaneProcessor& p, bool withGainLaw, bool withLimiter, bool splitOrder)
-        : left (p.getToneChannel (0))
-        , right (p.getToneChannel (1))
-        , r (p.getDcCoefficient())
+    Floor (const ChainState& designed, bool withGainLaw, bool withLimiter, bool splitOrder)
+        : left (designed.tone[0])
+        , right (designed.tone[1])
+        , r (designed.dcCoefficient)
         , gainLaw (withGainLaw)
         , limit (withLimiter)
         , split (splitOrder)
@@ -168,7 +172,7 @@ struct Floor
 
     void process (juce::AudioBuffer<float>& buffer) noexcept
     {
-        juce::ScopedNoDenormals noDenormals;
+        ScopedFlushToZero flushToZero;
         float* const io[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
         const int n = buffer.getNumSamples();
 
@@ -227,7 +231,7 @@ struct Floor
 //==============================================================================
 /** Times `process` on each block, and both floors on the same block in the same loop. */
 template <typename ProcessFn, typename RetargetFn>
-void timeAgainstFloor (benchmark::State& state, const BrisvaneProcessor& designed, bool automated, ProcessFn&& process, RetargetFn&& retarget)
+void timeAgainstFloor (benchmark::State& state, const ChainState& designed, bool automated, ProcessFn&& process, RetargetFn&& retarget)
 {
     const int blockSize = (int) state.range (1);
     juce::AudioBuffer<float> buffer (2, blockSize), floorBuffer (2, blockSize);
@@ -300,7 +304,7 @@ void processBlockBenchmark (benchmark::State& state)
 
     timeAgainstFloor (
         state,
-        processor,
+        processor.getChainState(),
         automated,
         [&] (juce::AudioBuffer<float>& b)
         { processor.processBlock (b, midi); },
@@ -312,31 +316,53 @@ void processBlockBenchmark (benchmark::State& state)
         });
 }
 
-/** The plain reference engine of the tests, as the straightforward version to compare with. */
-void referenceEngineBenchmark (benchmark::State& state)
+/** A chain state prepared for the rate with the steady settings, as a prepared processor's. */
+ChainState preparedChain (double rate)
+{
+    ChainState chain;
+    chain.prepare (rate, { steadyInputDb, steadyDrive, steadyOutputDb });
+    return chain;
+}
+
+/** The engine's block function as processBlock runs it, inside the denormal scope, without the
+    processor round it (parameter atomics, bypass, peak atomics). */
+template <typename BlockFn>
+void chainBenchmark (benchmark::State& state, BlockFn&& processChain)
 {
     const double rate = (double) state.range (0);
     const bool automated = state.range (2) != 0;
-
-    BrisvaneProcessor designed;
-    designed.prepareToPlay (rate, (int) state.range (1));
-
-    Reference::Engine engine;
-    engine.prepare (rate, steadyInputDb, steadyDrive, steadyOutputDb);
-    float inputDb = steadyInputDb, drive = steadyDrive, outputDb = steadyOutputDb;
+    ChainState chain = preparedChain (rate);
+    ChainParameters parameters{ steadyInputDb, steadyDrive, steadyOutputDb };
 
     timeAgainstFloor (
         state,
-        designed,
+        preparedChain (rate),
         automated,
         [&] (juce::AudioBuffer<float>& b)
-        { engine.process (b.getArrayOfWritePointers(), 2, b.getNumSamples(), inputDb, drive, outputDb, false); },
-        [&] (const Automation& a)
         {
-            inputDb = a.inputDb();
-            drive = a.drive();
-            outputDb = a.outputDb();
-        });
+            ScopedFlushToZero flushToZero;
+            processChain (chain, parameters, b.getWritePointer (0), b.getWritePointer (1), (size_t) b.getNumSamples());
+        },
+        [&] (const Automation& a)
+        { parameters = { a.inputDb(), a.drive(), a.outputDb() }; });
+}
+
+/** The plain chain of engine/Chain.h, one sample at a time: the straightforward version. */
+void plainChainBenchmark (benchmark::State& state)
+{
+    chainBenchmark (state, Chain::process);
+}
+
+/** One variant of the chunked chain, called directly. */
+void chunkedChainBenchmark (benchmark::State& state, const ChunkedChain::Variant* variant)
+{
+    if (! variant->isSupported())
+    {
+        state.SkipWithError ((std::string ("this CPU lacks the instructions of the ") + variant->name + " variant").c_str());
+        return;
+    }
+
+    chainBenchmark (state, variant->process);
 }
 
 /** The floors alone: with and without the gain law's pow and sqrt, in either order, and with
@@ -348,9 +374,7 @@ void floorBenchmark (benchmark::State& state)
     const bool split = state.range (2) != 0;
     constexpr int blockSize = 512;
 
-    BrisvaneProcessor designed;
-    designed.prepareToPlay (48000.0, blockSize);
-    Floor floor (designed, gainLaw, limiter, split);
+    Floor floor (preparedChain (48000.0), gainLaw, limiter, split);
     juce::AudioBuffer<float> buffer (2, blockSize);
     int position = 0;
     double seconds = 0.0;
@@ -410,9 +434,26 @@ void engineArguments (benchmark::internal::Benchmark* b)
 
     b->UseManualTime();
 }
+
+/** One benchmark per variant of the chunked chain, under its name. */
+bool registerChunkedChainVariants()
+{
+    for (const auto& variant : ChunkedChain::variants())
+        benchmark::RegisterBenchmark ((std::string ("Engine/ChunkedChain/") + variant.name).c_str(), chunkedChainBenchmark, &variant)->Apply (engineArguments);
+
+    return true;
+}
 } // namespace
 
-BENCHMARK (processBlockBenchmark)->Name ("ProcessBlock")->Apply (engineArguments);
-BENCHMARK (referenceEngineBenchmark)->Name ("ReferenceEngine")->Apply (engineArguments);
-BENCHMARK (floorBenchmark)->Name ("Floor")->ArgNames ({ "gainlaw", "limiter", "split" })->ArgsProduct ({ { 0, 1 }, { 0, 1 }, { 0, 1 } })->UseManualTime();
-BENCHMARK (libmCallBenchmark)->Name ("LibmCall")->ArgName ("fn")->DenseRange (0, 2);
+// Registered in this order, so they run in it: processBlock, the chunked chain's variants, the
+// plain chain, the floors, the libm calls.
+BENCHMARK (processBlockBenchmark)->Name ("Engine/ProcessBlock")->Apply (engineArguments);
+
+namespace
+{
+const bool chunkedChainVariantsRegistered = registerChunkedChainVariants();
+} // namespace
+
+BENCHMARK (plainChainBenchmark)->Name ("Engine/PlainChain")->Apply (engineArguments);
+BENCHMARK (floorBenchmark)->Name ("Engine/Floor")->ArgNames ({ "gainlaw", "limiter", "split" })->ArgsProduct ({ { 0, 1 }, { 0, 1 }, { 0, 1 } })->UseManualTime();
+BENCHMARK (libmCallBenchmark)->Name ("Engine/LibmCall")->ArgName ("fn")->DenseRange (0, 2);

@@ -63,6 +63,7 @@ function(brisvane_add_plugin_code target)
             juce::juce_audio_processors
             juce::juce_gui_extra
         PUBLIC
+            brisvane_engine
             BrisvaneAssets
             juce::juce_recommended_config_flags
             juce::juce_recommended_warning_flags)

@@ -60,6 +60,7 @@ public:
     bool isRamping() const noexcept { return remaining > 0; }
     float getCurrentValue() const noexcept { return current; }
     float getTargetValue() const noexcept { return target; }
+    float getStepSize() const noexcept { return step; }
     int getRampLength() const noexcept { return rampLength; }
     int getRemainingSteps() const noexcept { return remaining; }
 

@@ -2,8 +2,7 @@
 // signal path and the two peak levels that the editor's meters read.
 #pragma once
 
-#include "engine/LinearSmoother.h"
-#include "engine/ToneFilters.h"
+#include "engine/ChainState.h"
 #include "presets/Presets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -61,14 +60,15 @@ public:
     void configureFilters() noexcept;
 
     // Read-only views for tests and tools.
-    const ToneChannel& getToneChannel (int channel) const noexcept { return tone[channel]; }
-    double getDcCoefficient() const noexcept { return dcCoefficient; }
-    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
-    const LinearSmoother& getInputSmoother() const noexcept { return inputSmoother; }
-    const LinearSmoother& getDriveSmoother() const noexcept { return driveSmoother; }
-    const LinearSmoother& getOutputGainSmoother() const noexcept { return outputGainSmoother; }
+    const ChainState& getChainState() const noexcept { return chain; }
+    const ToneChannel& getToneChannel (int channel) const noexcept { return chain.tone[channel]; }
+    double getDcCoefficient() const noexcept { return chain.dcCoefficient; }
+    double getCurrentSampleRate() const noexcept { return chain.currentSampleRate; }
+    const LinearSmoother& getInputSmoother() const noexcept { return chain.inputSmoother; }
+    const LinearSmoother& getDriveSmoother() const noexcept { return chain.driveSmoother; }
+    const LinearSmoother& getOutputGainSmoother() const noexcept { return chain.outputGainSmoother; }
 
-    static constexpr double rampSeconds = 0.03;
+    static constexpr double rampSeconds = ChainState::rampSeconds;
 
 private:
     std::atomic<float>* bypassValue = nullptr;
@@ -76,14 +76,13 @@ private:
     std::atomic<float>* driveValue = nullptr;
     std::atomic<float>* outputValue = nullptr;
 
-    ToneChannel tone[2];
+    /** The signal path's state (engine/ChainState.h): tone (both channels' filters), the
+        three ramps inputSmoother, driveSmoother and outputGainSmoother, currentSampleRate and
+        dcCoefficient. Touched only on the audio thread. */
+    ChainState chain;
 
-    LinearSmoother inputSmoother;      // input gain, dB
-    LinearSmoother driveSmoother;      // drive, 0..1
-    LinearSmoother outputGainSmoother; // output gain, linear
-
-    double currentSampleRate = 44100.0;
-    double dcCoefficient = 0.999;
+    /** The three sound parameters, read once each from the raw atomics. */
+    ChainParameters currentParameters() const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrisvaneProcessor)
 };

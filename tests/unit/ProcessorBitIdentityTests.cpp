@@ -1,5 +1,6 @@
-// processBlock against the plain reference engine: every output bit and both peaks, for steady
-// and for automated parameters, stereo and mono, at several rates and block sizes.
+// processBlock against the plain chain (engine/Chain.h): every output bit, both peaks and the
+// signal path's state, for steady and for automated parameters, stereo and mono, at several
+// rates and block sizes. And the engine's denormal scope against JUCE's, which the two use.
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ class ProcessBlockBitIdentity : public testing::TestWithParam<IdentityCase>
 };
 } // namespace
 
-TEST_P (ProcessBlockBitIdentity, MatchesTheReferenceEngineBitForBit)
+TEST_P (ProcessBlockBitIdentity, MatchesThePlainChainBitForBit)
 {
     const auto& c = GetParam();
     SideBySide engines;
@@ -116,6 +117,7 @@ TEST_P (ProcessBlockBitIdentity, MatchesTheReferenceEngineBitForBit)
 
         const auto difference = engines.process (buffer);
         ASSERT_TRUE (difference.isEmpty()) << "block " << block << " at sample " << done << ": " << difference;
+        ASSERT_TRUE (engines.statesMatch()) << "block " << block;
 
         if (block % 3 == 0)
         {
@@ -166,3 +168,34 @@ INSTANTIATE_TEST_SUITE_P (
                      IdentityCase{ 44100.0, 0, 2, true, true, {} },
                      IdentityCase{ 48000.0, 64, 1, true, true, {} }),
     caseName);
+
+//==============================================================================
+TEST (DenormalModes, TheEngineScopeSetsWhatJucesScopedNoDenormalsSets)
+{
+    // The processor runs the chain under juce::ScopedNoDenormals, the engine's tests and the
+    // plain chain above under ScopedFlushToZero: the same MXCSR, whatever it was before.
+    const unsigned int outside = _mm_getcsr();
+
+    for (const unsigned int found : { outside & ~ScopedFlushToZero::mask, outside | (1u << 15), outside | ScopedFlushToZero::mask })
+    {
+        _mm_setcsr (found);
+        unsigned int underJuce = 0, underEngine = 0;
+
+        {
+            juce::ScopedNoDenormals noDenormals;
+            underJuce = _mm_getcsr();
+        }
+
+        EXPECT_EQ (_mm_getcsr(), found);
+
+        {
+            ScopedFlushToZero flushToZero;
+            underEngine = _mm_getcsr();
+        }
+
+        EXPECT_EQ (_mm_getcsr(), found);
+        EXPECT_EQ (underEngine, underJuce);
+    }
+
+    _mm_setcsr (outside);
+}

@@ -140,7 +140,7 @@ TEST_F (BypassFixture, SwitchedOffResumesFromTheFrozenState)
     {
         juce::AudioBuffer<float> b (2, 300);
         bypassedAudio.fill (b);
-        pair.processor.processBlock (b, pair.midi); // the reference never sees these blocks
+        pair.processor.processBlock (b, pair.midi); // the plain chain never sees these blocks
     }
 
     setParameter (pair.processor, "bypass", 0.0f);
@@ -152,6 +152,7 @@ TEST_F (BypassFixture, SwitchedOffResumesFromTheFrozenState)
         auto b = nextBlock();
         const auto difference = pair.process (b);
         ASSERT_TRUE (difference.isEmpty()) << "block " << block << ": " << difference;
+        ASSERT_TRUE (pair.statesMatch()) << "block " << block;
     }
 
     EXPECT_TRUE (pair.peaksMatch());
@@ -172,6 +173,7 @@ TEST (SignalPath, MonoProcessesChannelZeroOnlyAndLeavesTheSecondChannelStateAlon
         programme.fill (buffer);
         const auto difference = pair.process (buffer);
         ASSERT_TRUE (difference.isEmpty()) << "block " << block << ": " << difference;
+        ASSERT_TRUE (pair.statesMatch()) << "block " << block;
     }
 
     EXPECT_FALSE (memoriesAreEmpty (pair.processor.getToneChannel (0)));
@@ -331,7 +333,7 @@ TEST_P (HostileInput, GivesFiniteBoundedOutputAndLeavesTheChannelNormalForTheNex
 {
     const auto& c = GetParam();
 
-    // The processor gets the hostile value; the reference engine the value it stands for.
+    // The processor gets the hostile value; the plain chain the value it stands for.
     SideBySide pair;
     apply (pair.processor, { 12.0f, 0.5f, 0.0f });
     pair.prepare (48000.0);
@@ -355,10 +357,11 @@ TEST_P (HostileInput, GivesFiniteBoundedOutputAndLeavesTheChannelNormalForTheNex
     }
 
     process (pair.processor, hostile);
-    pair.reference.process (clean.getArrayOfWritePointers(), 2, 512, plainValue (pair.processor, "input"), plainValue (pair.processor, "drive"), plainValue (pair.processor, "output"), false);
+    pair.processPlain (clean);
 
     EXPECT_TRUE (allFiniteAndWithin (hostile, 1.0f));
     EXPECT_TRUE (stateIsFinite (pair.processor));
+    EXPECT_TRUE (pair.statesMatch()) << c.what;
     EXPECT_TRUE (sameBits (hostile.getReadPointer (0), clean.getReadPointer (0), 512)) << c.what << " in channel 0";
     EXPECT_TRUE (sameBits (hostile.getReadPointer (1), clean.getReadPointer (1), 512)) << c.what << " in channel 1";
 

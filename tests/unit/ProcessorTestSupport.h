@@ -1,14 +1,16 @@
 // What the processor tests share: setting parameters the way a host does, test programmes of
-// audio, and a processor running side by side with the plain reference engine.
+// audio, and a processor running side by side with the plain chain (engine/Chain.h).
 #pragma once
 
-#include "ReferenceChain.h"
+#include "engine/Chain.h"
 #include "engine/SaturationStages.h"
+#include "engine/ScopedFlushToZero.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cfloat>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ProcessorTest
@@ -71,33 +73,46 @@ inline float peakOf (const float* data, int numSamples)
 }
 
 //==============================================================================
-/** Everything of the signal path's state that a test can read: both channels' filters, the DC
-    coefficient and the three ramps. Compared bit for bit. */
+/** Everything of the signal path's state: both channels' filters, the DC coefficient, the
+    sample rate and the three ramps. Compared bit for bit (a ramp's step size only while it
+    runs: at rest it no longer reaches the sound). */
 struct EngineSnapshot
 {
     struct Ramp
     {
-        float current, target;
+        float current, target, step;
         int remaining, length;
 
         bool operator== (const Ramp& o) const
         {
-            return sameBits (current, o.current) && sameBits (target, o.target) && remaining == o.remaining && length == o.length;
+            return sameBits (current, o.current) && sameBits (target, o.target) && remaining == o.remaining && length == o.length
+                   && (remaining <= 0 || sameBits (step, o.step));
         }
     };
 
     ToneChannel tone[2];
     double dcCoefficient;
+    double sampleRate;
     Ramp ramps[3];
 
     static Ramp rampOf (const LinearSmoother& s)
     {
-        return { s.getCurrentValue(), s.getTargetValue(), s.getRemainingSteps(), s.getRampLength() };
+        return { s.getCurrentValue(), s.getTargetValue(), s.getStepSize(), s.getRemainingSteps(), s.getRampLength() };
     }
 
+    explicit EngineSnapshot (const ChainState& c)
+        : tone{ c.tone[0], c.tone[1] }
+        , dcCoefficient (c.dcCoefficient)
+        , sampleRate (c.currentSampleRate)
+        , ramps{ rampOf (c.inputSmoother), rampOf (c.driveSmoother), rampOf (c.outputGainSmoother) }
+    {
+    }
+
+    /** Through the processor's read-only views, one by one. */
     explicit EngineSnapshot (const BrisvaneProcessor& p)
         : tone{ p.getToneChannel (0), p.getToneChannel (1) }
         , dcCoefficient (p.getDcCoefficient())
+        , sampleRate (p.getCurrentSampleRate())
         , ramps{ rampOf (p.getInputSmoother()), rampOf (p.getDriveSmoother()), rampOf (p.getOutputGainSmoother()) }
     {
     }
@@ -111,7 +126,7 @@ struct EngineSnapshot
     bool operator== (const EngineSnapshot& o) const
     {
         return sameChannel (tone[0], o.tone[0]) && sameChannel (tone[1], o.tone[1]) && dcCoefficient == o.dcCoefficient
-               && ramps[0] == o.ramps[0] && ramps[1] == o.ramps[1] && ramps[2] == o.ramps[2];
+               && sampleRate == o.sampleRate && ramps[0] == o.ramps[0] && ramps[1] == o.ramps[1] && ramps[2] == o.ramps[2];
     }
 
     bool operator!= (const EngineSnapshot& o) const { return ! (*this == o); }
@@ -228,17 +243,51 @@ private:
 };
 
 //==============================================================================
-/** A processor and the reference engine fed the same parameters and the same audio. */
+/** The plain chain with what the processor puts round it, written here from the spec: a
+    denormal scope, empty and bypassed blocks left alone, channels 0 and 1 only, and the block
+    peaks folded into the two meter values. */
+struct PlainProcessor
+{
+    ChainState state;
+    float inputPeak = 0.0f, outputPeak = 0.0f;
+
+    void prepare (double sampleRate, const ChainParameters& parameters) { state.prepare (sampleRate, parameters); }
+
+    void process (juce::AudioBuffer<float>& buffer, const ChainParameters& parameters, bool bypass)
+    {
+        ScopedFlushToZero flushToZero;
+
+        if (buffer.getNumChannels() <= 0 || buffer.getNumSamples() <= 0 || bypass)
+            return;
+
+        float* const right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+        const BlockPeaks peaks = Chain::process (state, parameters, buffer.getWritePointer (0), right, (size_t) buffer.getNumSamples());
+        inputPeak = std::max (peaks.input, inputPeak);
+        outputPeak = std::max (peaks.output, outputPeak);
+    }
+
+    /** What the meters would take: the peak since the last call, then 0. */
+    float takeInputPeak() { return std::exchange (inputPeak, 0.0f); }
+    float takeOutputPeak() { return std::exchange (outputPeak, 0.0f); }
+};
+
+/** A processor and the plain chain fed the same parameters and the same audio. */
 struct SideBySide
 {
     BrisvaneProcessor processor;
-    Reference::Engine reference;
+    PlainProcessor plain;
     juce::MidiBuffer midi;
 
     SideBySide()
     {
         // Both start from the constructor's preset, with bypass off.
         setParameter (processor, "bypass", 0.0f);
+    }
+
+    /** The parameters as the processor's audio thread will read them. */
+    ChainParameters parameters() const
+    {
+        return { plainValue (processor, "input"), plainValue (processor, "drive"), plainValue (processor, "output") };
     }
 
     void prepare (double sampleRate, int channels = 2)
@@ -250,10 +299,13 @@ struct SideBySide
         processor.setBusesLayout (layout);
 
         processor.prepareToPlay (sampleRate, 512);
-        reference.prepare (sampleRate,
-                           plainValue (processor, "input"),
-                           plainValue (processor, "drive"),
-                           plainValue (processor, "output"));
+        plain.prepare (sampleRate, parameters());
+    }
+
+    /** Runs one block through the plain chain alone. */
+    void processPlain (juce::AudioBuffer<float>& buffer)
+    {
+        plain.process (buffer, parameters(), plainValue (processor, "bypass") >= 0.5f);
     }
 
     /** Runs one block through both. Returns the first differing sample as "channel:index", or
@@ -263,13 +315,7 @@ struct SideBySide
         juce::AudioBuffer<float> copy (buffer);
 
         processor.processBlock (buffer, midi);
-        reference.process (copy.getArrayOfWritePointers(),
-                           copy.getNumChannels(),
-                           copy.getNumSamples(),
-                           plainValue (processor, "input"),
-                           plainValue (processor, "drive"),
-                           plainValue (processor, "output"),
-                           plainValue (processor, "bypass") >= 0.5f);
+        processPlain (copy);
 
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
@@ -286,9 +332,15 @@ struct SideBySide
     /** Both peaks match bit for bit (taking them resets both sides to 0). */
     bool peaksMatch()
     {
-        const bool in = sameBits (processor.inputPeak.exchange (0.0f), reference.takeInputPeak());
-        const bool out = sameBits (processor.outputPeak.exchange (0.0f), reference.takeOutputPeak());
+        const bool in = sameBits (processor.inputPeak.exchange (0.0f), plain.takeInputPeak());
+        const bool out = sameBits (processor.outputPeak.exchange (0.0f), plain.takeOutputPeak());
         return in && out;
+    }
+
+    /** The processor's signal path holds the plain chain's state, bit for bit. */
+    bool statesMatch() const
+    {
+        return EngineSnapshot (processor) == EngineSnapshot (plain.state) && EngineSnapshot (processor.getChainState()) == EngineSnapshot (plain.state);
     }
 };
 } // namespace ProcessorTest

@@ -1,8 +1,9 @@
-// How the host cuts the stream does not change the sound: the same input gives the same output,
-// bit for bit, whatever the block sizes (empty blocks and blocks larger than announced included),
-// and a processor prepared again and again at changing rates sounds like a fresh one prepared
-// once at the last rate.
-#include "plugin/PluginProcessor.h"
+// The processor over a stream of blocks as hosts cut it. How the host cuts the stream does not
+// change the sound: the same input gives the same output, bit for bit, whatever the block sizes
+// (empty blocks, blocks with no channels and blocks larger than announced included). And a
+// processor prepared again and again at changing rates sounds like a fresh one prepared once at
+// the last rate. (The engine's tests hold the chain itself to the same, in every variant.)
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +24,10 @@ const Setting settings[] = {
     { "Destroy", 24.0f, 1.0f, 12.0f }, // the clipper works all the time
 };
 
-void setPlain (BrisvaneProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 void apply (BrisvaneProcessor& p, const Setting& s)
 {
-    setPlain (p, "bypass", 0.0f);
-    setPlain (p, "input", s.inputDb);
-    setPlain (p, "drive", s.drive);
-    setPlain (p, "output", s.outputDb);
+    ProcessorTest::setParameter (p, "bypass", 0.0f);
+    ProcessorTest::apply (p, { s.inputDb, s.drive, s.outputDb });
 }
 
 void setLayout (BrisvaneProcessor& p, int numChannels)

@@ -1,5 +1,7 @@
-// The linear parameter ramp: its length, its shape, when a new target restarts it, and the
-// approximate-equality rule that decides that.
+// The linear parameter ramp: its length, its shape, when a new target restarts it, the
+// approximate-equality rule that decides that, and the whole behaviour bit for bit against the
+// ramp as the spec describes it, written out here on its own.
+#include "EngineTestSupport.h"
 #include "engine/LinearSmoother.h"
 
 #include <gtest/gtest.h>
@@ -173,3 +175,139 @@ INSTANTIATE_TEST_SUITE_P (
                      EqualityCase{ "NaN and NaN", notANumber, notANumber, false },
                      EqualityCase{ "NaN and zero", notANumber, 0.0f, false },
                      EqualityCase{ "NaN and infinity", notANumber, inf, false }));
+
+//==============================================================================
+namespace
+{
+/** The spec's ramp (Part 1.3), written from its text: current value, target, remaining steps,
+    step size and ramp length, and its four operations. */
+struct SpecRamp
+{
+    float value = 0.0f, target = 0.0f, step = 0.0f;
+    int stepsLeft = 0, length = 0;
+
+    static bool nearlyEqual (float a, float b)
+    {
+        if (std::isnan (a) || std::isnan (b) || std::isinf (a) || std::isinf (b))
+            return a == b;
+
+        const float difference = std::fabs (a - b);
+        const float larger = std::max (std::fabs (a), std::fabs (b));
+        return difference <= 1.17549435e-38f || difference <= 1.1920929e-7f * larger;
+    }
+
+    void resetTo (double sampleRate)
+    {
+        length = (int) std::floor (0.03 * sampleRate);
+        value = target;
+        stepsLeft = 0;
+    }
+
+    void jumpTo (float v)
+    {
+        value = target = v;
+        stepsLeft = 0;
+    }
+
+    void retarget (float v)
+    {
+        if (nearlyEqual (v, target))
+            return;
+
+        if (length <= 0)
+        {
+            jumpTo (v);
+            return;
+        }
+
+        target = v;
+        stepsLeft = length;
+        step = (v - value) / (float) length;
+    }
+
+    float next()
+    {
+        if (stepsLeft <= 0)
+            return target;
+
+        stepsLeft = stepsLeft - 1;
+        value = stepsLeft > 0 ? value + step : target;
+        return value;
+    }
+};
+
+/** The same bits, or both NaN: which NaN an operation on NaNs gives depends on the order of its
+    operands, which the compiler may swap (clang does). */
+bool same (float a, float b)
+{
+    return EngineTest::sameBits (a, b) || (std::isnan (a) && std::isnan (b));
+}
+
+bool sameAs (const LinearSmoother& s, const SpecRamp& r)
+{
+    return same (s.getCurrentValue(), r.value) && same (s.getTargetValue(), r.target) && same (s.getStepSize(), r.step)
+           && s.getRemainingSteps() == r.stepsLeft && s.getRampLength() == r.length;
+}
+} // namespace
+
+TEST (Smoother, BehavesAsTheSpecsRampBitForBit)
+{
+    // Random targets on a parameter grid and off it, repeated and nearly repeated targets,
+    // hostile values, resets at several rates, and runs of steps long enough to finish ramps.
+    EngineTest::Random random (31);
+    LinearSmoother smoother;
+    SpecRamp spec;
+    const double rates[] = { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 384000.0, 0.0, 100.0 };
+    const float specials[] = { 0.0f, -0.0f, FLT_MIN, 1.0e-40f, inf, -inf, notANumber, FLT_MAX, -20.0f, 24.0f };
+
+    for (int op = 0; op < 200000; ++op)
+    {
+        switch (random.nextInt (20))
+        {
+            case 0:
+            {
+                const double rate = rates[random.nextInt (8)];
+                smoother.reset (rate, 0.03);
+                spec.resetTo (rate);
+                break;
+            }
+            case 1:
+            {
+                const float v = (float) random.nextInt (241) * 0.1f;
+                smoother.setCurrentAndTargetValue (v);
+                spec.jumpTo (v);
+                break;
+            }
+            case 2:
+            case 3:
+            {
+                const float v = random.nextInt (4) == 0 ? specials[random.nextInt (10)] : (float) (random.nextInt (321) - 200) * 0.1f;
+                smoother.setTargetValue (v);
+                spec.retarget (v);
+                break;
+            }
+            case 4:
+            {
+                // Nearly the present target: within a float step or two.
+                const float v = std::nextafter (smoother.getTargetValue(), random.nextBool() ? 1.0e30f : -1.0e30f);
+                smoother.setTargetValue (v);
+                spec.retarget (v);
+                break;
+            }
+            default:
+            {
+                const int steps = random.nextInt (10) == 0 ? 2000 : 1 + random.nextInt (20);
+
+                for (int k = 0; k < steps; ++k)
+                {
+                    const float got = smoother.getNextValue(), expected = spec.next();
+                    ASSERT_TRUE (same (got, expected)) << "operation " << op << ", step " << k << ": " << got << " against " << expected;
+                }
+
+                break;
+            }
+        }
+
+        ASSERT_TRUE (sameAs (smoother, spec)) << "operation " << op;
+    }
+}

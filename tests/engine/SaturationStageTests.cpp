@@ -1,12 +1,16 @@
 // The memoryless stages: the gain law and its level compensation, the saturator, the drive
-// mix, the soft clipper and the input limiter.
+// mix, the soft clipper and the input limiter, by their known values and bit for bit against
+// their formulas.
 #include "engine/SaturationStages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -189,3 +193,74 @@ INSTANTIATE_TEST_SUITE_P (Values,
                                            LimitCase{ "minus infinity", -inf, -1.0e6f },
                                            LimitCase{ "NaN", notANumber, 0.0f },
                                            LimitCase{ "negative NaN", -notANumber, 0.0f }));
+
+//==============================================================================
+// Each stage bit for bit against its formula from the spec (Part 1.3), written out here on its
+// own, over a sweep of arguments from the denormals to the largest floats.
+namespace
+{
+/** The same bits, or both NaN: which NaN an operation on NaNs gives depends on the order of its
+    operands, which the compiler may swap. */
+bool same (float a, float b) { return sameBits (a, b) || (std::isnan (a) && std::isnan (b)); }
+
+std::vector<float> sweep()
+{
+    std::vector<float> values{ 0.0f, -0.0f, FLT_MIN, -FLT_MIN, 1.0e-40f, -1.0e-45f, FLT_MAX, -FLT_MAX, inf, -inf, notANumber, -notANumber, 0.85f, -0.85f, 0.8499999f, 1.0e6f, -1.0e6f, 1.0000001e6f };
+
+    for (float x = 1.0e-38f; x < 1.0e38f; x *= 1.37f)
+    {
+        values.push_back (x);
+        values.push_back (-x);
+    }
+
+    for (float x = -4.0f; x <= 4.0f; x += 0.0009765625f)
+        values.push_back (x);
+
+    return values;
+}
+} // namespace
+
+TEST (SaturationStages, EachFollowsItsFormulaBitForBit)
+{
+    for (const float x : sweep())
+    {
+        const float sat = std::tanh (x + 0.15f) - 0.148885f;
+        ASSERT_TRUE (same (Saturation::saturate (x), sat)) << "saturate " << x;
+
+        float clipped = x;
+
+        if (! (std::fabs (x) < 0.85f))
+            clipped = (x < 0.0f ? -1.0f : 1.0f) * (0.85f + 0.14999998f * std::tanh ((std::fabs (x) - 0.85f) / 0.14999998f));
+
+        ASSERT_TRUE (same (Saturation::softClip (x), clipped)) << "softClip " << x;
+
+        const float limited = std::isnan (x) ? 0.0f : std::max (-1.0e6f, std::min (x, 1.0e6f));
+        ASSERT_TRUE (sameBits (Saturation::limitInput (x), limited)) << "limitInput " << x;
+
+        for (const float d : { 0.0f, 0.001f, 0.15f, 0.5f, 0.999f, 1.0f })
+        {
+            const float wet = sat * d;
+            ASSERT_TRUE (same (Saturation::driveMix (x, sat, d), std::fma (x, 1.0f - d, wet))) << "driveMix " << x << ", drive " << d;
+        }
+    }
+}
+
+TEST (GainLaw, FollowsItsFormulasBitForBit)
+{
+    for (int step = -1500; step <= 240; ++step)
+    {
+        const float db = (float) step * 0.1f;
+        const float expected = db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
+        ASSERT_TRUE (sameBits (Saturation::gainFromDb (db), expected)) << db << " dB";
+    }
+
+    for (int step = 0; step <= 1000; ++step)
+    {
+        const float drive = (float) step * 0.001f;
+        const float pre = std::fma (7.0f, drive, 1.0f);
+        ASSERT_TRUE (sameBits (Saturation::preGain (drive), pre)) << "drive " << drive;
+
+        for (const float g : { 0.0f, 0.5f, 1.0f, 1.5848932f, 15.848932f })
+            ASSERT_TRUE (sameBits (Saturation::compensation (g, pre), 1.0f / std::sqrt (std::max (g * pre, 1.0f)))) << g << ", drive " << drive;
+    }
+}

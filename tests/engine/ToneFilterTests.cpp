@@ -1,12 +1,65 @@
 // The fixed filters: the design against the cookbook formulas and the designed response points,
-// the shelf pairs as exact inverses, stability at every sample rate, and the DC blocker.
-#include "ReferenceChain.h"
+// the shelf pairs as exact inverses, stability at every sample rate, the sections' arithmetic,
+// and the DC blocker.
+#include "EngineTestSupport.h"
 #include "engine/ToneFilters.h"
 
 #include <gtest/gtest.h>
 
 #include <complex>
 #include <vector>
+
+/** The Audio EQ Cookbook's formulas, written out here on their own (from the spec, not from
+    ToneDesign), as the expected coefficients: b0, b1, b2, a1 and a2, each divided by a0. */
+namespace Cookbook
+{
+struct Section
+{
+    double b0, b1, b2, a1, a2;
+};
+
+/** For a normalised frequency w0 (radians). */
+Section highPass (double w0, double alphaDivisor)
+{
+    const double cs = std::cos (w0);
+    const double alpha = std::sin (w0) / alphaDivisor;
+    const double a0 = 1.0 + alpha;
+
+    return { ((1.0 + cs) / 2.0) / a0,
+             (-(1.0 + cs)) / a0,
+             ((1.0 + cs) / 2.0) / a0,
+             (-2.0 * cs) / a0,
+             (1.0 - alpha) / a0 };
+}
+
+Section lowShelf (double w0, double alphaDivisor, double A)
+{
+    const double cs = std::cos (w0);
+    const double alpha = std::sin (w0) / alphaDivisor;
+    const double k = 2.0 * std::sqrt (A) * alpha;
+    const double a0 = (A + 1.0) + (A - 1.0) * cs + k;
+
+    return { (A * ((A + 1.0) - (A - 1.0) * cs + k)) / a0,
+             (2.0 * A * ((A - 1.0) - (A + 1.0) * cs)) / a0,
+             (A * ((A + 1.0) - (A - 1.0) * cs - k)) / a0,
+             (-2.0 * ((A - 1.0) + (A + 1.0) * cs)) / a0,
+             ((A + 1.0) + (A - 1.0) * cs - k) / a0 };
+}
+
+Section highShelf (double w0, double alphaDivisor, double A)
+{
+    const double cs = std::cos (w0);
+    const double alpha = std::sin (w0) / alphaDivisor;
+    const double k = 2.0 * std::sqrt (A) * alpha;
+    const double a0 = (A + 1.0) - (A - 1.0) * cs + k;
+
+    return { (A * ((A + 1.0) + (A - 1.0) * cs + k)) / a0,
+             (-2.0 * A * ((A - 1.0) + (A + 1.0) * cs)) / a0,
+             (A * ((A + 1.0) + (A - 1.0) * cs - k)) / a0,
+             (2.0 * ((A - 1.0) - (A + 1.0) * cs)) / a0,
+             ((A + 1.0) - (A - 1.0) * cs - k) / a0 };
+}
+} // namespace Cookbook
 
 namespace
 {
@@ -60,9 +113,9 @@ ToneChannel designedChannel (double sampleRate)
     return c;
 }
 
-void expectSameCoefficients (const Biquad& actual, const Reference::Section& expected, const char* what, double rate)
+void expectSameCoefficients (const Biquad& actual, const Cookbook::Section& expected, const char* what, double rate)
 {
-    SCOPED_TRACE (juce::String (what) + " at " + juce::String (rate) + " Hz");
+    SCOPED_TRACE (std::string (what) + " at " + std::to_string (rate) + " Hz");
     EXPECT_EQ (actual.b0, expected.b0);
     EXPECT_EQ (actual.b1, expected.b1);
     EXPECT_EQ (actual.b2, expected.b2);
@@ -139,7 +192,7 @@ TEST_P (ToneFilterAtRate, ShelfPairsReturnTheSignalUnchangedToWithinRounding)
 {
     const double rate = GetParam();
     auto lows = designedChannel (rate), highs = designedChannel (rate), all = designedChannel (rate);
-    juce::Random random (5);
+    EngineTest::Random random (5);
     double worstLow = 0.0, worstHigh = 0.0, worstAll = 0.0;
 
     for (int n = 0; n < 48000; ++n)
@@ -170,11 +223,11 @@ TEST_P (ToneFilterAtRate, CoefficientsFollowTheCookbookFormulas)
     const double hp = 157.07963267948966 / rate, low = 753.9822368615503 / rate;
     const double high = std::min (50265.48245743669 / rate, 0.9 * pi);
 
-    expectSameCoefficients (c.highPass, Reference::highPassSection (hp, 1.414), "highPass", rate);
-    expectSameCoefficients (c.preLowShelf, Reference::lowShelfSection (low, 1.41421356, 1.1885022274370185), "preLowShelf", rate);
-    expectSameCoefficients (c.preHighShelf, Reference::highShelfSection (high, 1.41421356, 0.8912509381337456), "preHighShelf", rate);
-    expectSameCoefficients (c.postLowShelf, Reference::lowShelfSection (low, 1.41421356, 0.8413951416451951), "postLowShelf", rate);
-    expectSameCoefficients (c.postHighShelf, Reference::highShelfSection (high, 1.41421356, 1.1220184543019633), "postHighShelf", rate);
+    expectSameCoefficients (c.highPass, Cookbook::highPass (hp, 1.414), "highPass", rate);
+    expectSameCoefficients (c.preLowShelf, Cookbook::lowShelf (low, 1.41421356, 1.1885022274370185), "preLowShelf", rate);
+    expectSameCoefficients (c.preHighShelf, Cookbook::highShelf (high, 1.41421356, 0.8912509381337456), "preHighShelf", rate);
+    expectSameCoefficients (c.postLowShelf, Cookbook::lowShelf (low, 1.41421356, 0.8413951416451951), "postLowShelf", rate);
+    expectSameCoefficients (c.postHighShelf, Cookbook::highShelf (high, 1.41421356, 1.1220184543019633), "postHighShelf", rate);
 }
 
 INSTANTIATE_TEST_SUITE_P (CommonAndLowRates,
@@ -190,8 +243,8 @@ TEST (ToneFilterDesign, HighShelvesAreUnlimitedFrom17778HzUp)
     for (const double rate : { 17778.0, 22050.0, 44100.0, 48000.0, 96000.0, 384000.0 })
     {
         const auto c = designedChannel (rate);
-        expectSameCoefficients (c.preHighShelf, Reference::highShelfSection (50265.48245743669 / rate, 1.41421356, 0.8912509381337456), "preHighShelf", rate);
-        expectSameCoefficients (c.postHighShelf, Reference::highShelfSection (50265.48245743669 / rate, 1.41421356, 1.1220184543019633), "postHighShelf", rate);
+        expectSameCoefficients (c.preHighShelf, Cookbook::highShelf (50265.48245743669 / rate, 1.41421356, 0.8912509381337456), "preHighShelf", rate);
+        expectSameCoefficients (c.postHighShelf, Cookbook::highShelf (50265.48245743669 / rate, 1.41421356, 1.1220184543019633), "postHighShelf", rate);
     }
 }
 
@@ -200,11 +253,11 @@ TEST (ToneFilterDesign, HighShelvesBelow17778HzAreDesignedAtNinetyPercentOfNyqui
     for (const double rate : { 8000.0, 11025.0, 16000.0, 17777.0 })
     {
         const auto c = designedChannel (rate);
-        expectSameCoefficients (c.preHighShelf, Reference::highShelfSection (0.9 * pi, 1.41421356, 0.8912509381337456), "preHighShelf", rate);
+        expectSameCoefficients (c.preHighShelf, Cookbook::highShelf (0.9 * pi, 1.41421356, 0.8912509381337456), "preHighShelf", rate);
 
         // The plain formula would put the poles on or outside the unit circle there.
         Biquad unlimited;
-        const auto plain = Reference::highShelfSection (50265.48245743669 / rate, 1.41421356, 0.8912509381337456);
+        const auto plain = Cookbook::highShelf (50265.48245743669 / rate, 1.41421356, 0.8912509381337456);
         unlimited.a1 = plain.a1;
         unlimited.a2 = plain.a2;
 
@@ -337,4 +390,58 @@ TEST (DcBlocker, KeepsItsOutputUnrounded)
     EXPECT_EQ (y, 1.0 / 3.0);
     EXPECT_EQ (dc.y1, 1.0 / 3.0);
     EXPECT_EQ (dc.x1, 1.0 / 3.0);
+}
+
+//==============================================================================
+// The sections' arithmetic, bit for bit against their equations written out here: transposed
+// direct form II in double precision with the output rounded to float, and the DC blocker's
+// y = (x - x1) + R·y1 with its output kept unrounded.
+TEST (Biquad, RunsTheTransposedDirectFormTwoEquationsBitForBit)
+{
+    EngineTest::Random random (17);
+
+    for (const double rate : { 8000.0, 44100.0, 48000.0, 384000.0 })
+    {
+        ToneChannel c;
+        ToneDesign::designChannel (c, rate);
+
+        for (auto* stage : { &c.highPass, &c.preLowShelf, &c.preHighShelf, &c.postLowShelf, &c.postHighShelf })
+        {
+            const double b0 = stage->b0, b1 = stage->b1, b2 = stage->b2, a1 = stage->a1, a2 = stage->a2;
+            double z1 = 0.0, z2 = 0.0;
+
+            for (int n = 0; n < 5000; ++n)
+            {
+                const float in = (random.nextFloat() * 2.0f - 1.0f) * (n % 500 < 250 ? 1.0f : 1.0e-20f);
+                const double x = (double) in;
+                const double y = b0 * x + z1;
+                z1 = b1 * x - a1 * y + z2;
+                z2 = b2 * x - a2 * y;
+
+                ASSERT_TRUE (EngineTest::sameBits (stage->process (in), (float) y)) << "at " << rate << " Hz, sample " << n;
+                ASSERT_TRUE (EngineTest::sameBits (stage->z1, z1) && EngineTest::sameBits (stage->z2, z2)) << "at " << rate << " Hz, sample " << n;
+            }
+        }
+    }
+}
+
+TEST (DcBlocker, RunsItsDifferenceEquationBitForBit)
+{
+    EngineTest::Random random (23);
+    DcBlocker dc;
+    double x1 = 0.0, y1 = 0.0;
+    const double r = ToneDesign::dcCoefficient (44100.0);
+
+    for (int n = 0; n < 10000; ++n)
+    {
+        const double x = (double) (random.nextFloat() - 0.25f);
+        const double y = (x - x1) + r * y1;
+        x1 = x;
+        y1 = y;
+
+        ASSERT_TRUE (EngineTest::sameBits (dc.process (x, r), y)) << "sample " << n;
+    }
+
+    EXPECT_TRUE (EngineTest::sameBits (dc.x1, x1));
+    EXPECT_TRUE (EngineTest::sameBits (dc.y1, y1));
 }

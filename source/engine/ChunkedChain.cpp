@@ -1,0 +1,396 @@
+#include "ChunkedChain.h"
+
+#include "SaturationStages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+// The per-sample chain runs in chunks of up to chunkSize frames. First the ramps give each
+// frame's values (shared by both channels); then each stage of the chain runs over the whole
+// chunk, with its output kept on the stack for the next. The two channels go side by side,
+// one in each lane of a pair of doubles. Every sample still takes exactly the steps, in the
+// same order and precision, of the chain taken one sample at a time (packed SSE2 arithmetic
+// rounds each lane as scalar arithmetic does), so the output is the same to the bit. The
+// stages only get out of each other's way: the filter recursions of both channels run
+// together, and the libm calls of the saturator no longer sit in the middle of them.
+//
+// The two stages, nextFrameValues and processChunk, are forced inline into each variant's
+// builds of them at the end of this file, and so is everything they call.
+#define BRISVANE_CHAIN_INLINE inline __attribute__ ((always_inline))
+
+namespace
+{
+using ChunkedChain::chunkSize;
+
+/** One chunk's per-frame values. */
+struct FrameValues
+{
+    float g[chunkSize];       // input gain, linear
+    float pre[chunkSize];     // drive pre-gain, 1 + 7·d
+    float d[chunkSize];       // drive, 0..1
+    float comp[chunkSize];    // level compensation
+    float outGain[chunkSize]; // output gain, linear
+};
+
+/** g, pre and comp for the latest ramp values. pow and sqrt run only when the input or the
+    drive ramp has moved: same inputs give the same results, so no output bit changes. The
+    NaN start values make the first frame of every block compute them. */
+struct GainLaw
+{
+    float inputDb = std::numeric_limits<float>::quiet_NaN();
+    float drive = std::numeric_limits<float>::quiet_NaN();
+    float g = 0.0f, pre = 1.0f, comp = 1.0f;
+
+    BRISVANE_CHAIN_INLINE void update (float newInputDb, float newDrive) noexcept
+    {
+        const bool inputMoved = newInputDb != inputDb;
+        const bool driveMoved = newDrive != drive;
+
+        if (inputMoved)
+        {
+            inputDb = newInputDb;
+            g = Saturation::gainFromDb (newInputDb); // 0 at -100 dB or less
+        }
+
+        if (driveMoved)
+        {
+            drive = newDrive;
+            pre = Saturation::preGain (newDrive);
+        }
+
+        // With g = 0 this gives 1, the value silence needs.
+        if (inputMoved || driveMoved)
+            comp = Saturation::compensation (g, pre);
+    }
+};
+
+/** Advances the three ramps by n frames (order: input, drive, output) into f. While none of
+    them moves, every frame has the ramps' targets, so the chunk is filled without stepping. */
+BRISVANE_CHAIN_INLINE void nextFrameValues (LinearSmoother& input, LinearSmoother& drive, LinearSmoother& output, GainLaw& law, FrameValues& f, size_t n) noexcept
+{
+    if (! input.isRamping() && ! drive.isRamping() && ! output.isRamping())
+    {
+        law.update (input.getTargetValue(), drive.getTargetValue());
+        const float d = drive.getTargetValue(), outGain = output.getTargetValue();
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            f.g[i] = law.g;
+            f.pre[i] = law.pre;
+            f.d[i] = d;
+            f.comp[i] = law.comp;
+            f.outGain[i] = outGain;
+        }
+
+        return;
+    }
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float inputDb = input.getNextValue();
+        f.d[i] = drive.getNextValue();
+        f.outGain[i] = output.getNextValue();
+
+        law.update (inputDb, f.d[i]);
+        f.g[i] = law.g;
+        f.pre[i] = law.pre;
+        f.comp[i] = law.comp;
+    }
+}
+
+//==============================================================================
+// Both channels' filters side by side: lane 0 is channel 0, lane 1 channel 1.
+using Double2 = double __attribute__ ((vector_size (16)));
+using Float2 = float __attribute__ ((vector_size (8)));
+
+BRISVANE_CHAIN_INLINE Double2 widen (Float2 x) noexcept { return __builtin_convertvector(x, Double2); }
+BRISVANE_CHAIN_INLINE Float2 roundToFloat (Double2 x) noexcept { return __builtin_convertvector(x, Float2); }
+
+/** The same Biquad of both channels; process is Biquad::process, lane by lane. */
+struct BiquadPair
+{
+    Double2 b0, b1, b2, a1, a2, z1, z2;
+
+    BiquadPair (const Biquad& l, const Biquad& r) noexcept
+        : b0{ l.b0, r.b0 }
+        , b1{ l.b1, r.b1 }
+        , b2{ l.b2, r.b2 }
+        , a1{ l.a1, r.a1 }
+        , a2{ l.a2, r.a2 }
+        , z1{ l.z1, r.z1 }
+        , z2{ l.z2, r.z2 }
+    {
+    }
+
+    BRISVANE_CHAIN_INLINE Float2 process (Float2 in) noexcept
+    {
+        const Double2 x = widen (in);
+        const Double2 y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return roundToFloat (y);
+    }
+
+    void storeState (Biquad& l, Biquad& r) const noexcept
+    {
+        l.z1 = z1[0], l.z2 = z2[0];
+        r.z1 = z1[1], r.z2 = z2[1];
+    }
+};
+
+/** The DC blockers of both channels; process is DcBlocker::process, lane by lane. */
+struct DcBlockerPair
+{
+    Double2 x1, y1;
+
+    DcBlockerPair (const DcBlocker& l, const DcBlocker& r) noexcept
+        : x1{ l.x1, r.x1 }
+        , y1{ l.y1, r.y1 }
+    {
+    }
+
+    BRISVANE_CHAIN_INLINE Double2 process (Double2 x, Double2 r) noexcept
+    {
+        const Double2 y = (x - x1) + r * y1;
+        x1 = x;
+        y1 = y;
+        return y;
+    }
+
+    void storeState (DcBlocker& l, DcBlocker& r) const noexcept
+    {
+        l.x1 = x1[0], l.y1 = y1[0];
+        r.x1 = x1[1], r.y1 = y1[1];
+    }
+};
+
+/** Two ToneChannels worked on in registers for the length of a chunk. */
+struct ToneChannelPair
+{
+    BiquadPair highPass, preLowShelf, preHighShelf, postLowShelf, postHighShelf;
+    DcBlockerPair dcBlocker;
+
+    ToneChannelPair (const ToneChannel& l, const ToneChannel& r) noexcept
+        : highPass (l.highPass, r.highPass)
+        , preLowShelf (l.preLowShelf, r.preLowShelf)
+        , preHighShelf (l.preHighShelf, r.preHighShelf)
+        , postLowShelf (l.postLowShelf, r.postLowShelf)
+        , postHighShelf (l.postHighShelf, r.postHighShelf)
+        , dcBlocker (l.dcBlocker, r.dcBlocker)
+    {
+    }
+
+    void storeState (ToneChannel& l, ToneChannel& r) const noexcept
+    {
+        highPass.storeState (l.highPass, r.highPass);
+        preLowShelf.storeState (l.preLowShelf, r.preLowShelf);
+        preHighShelf.storeState (l.preHighShelf, r.preHighShelf);
+        postLowShelf.storeState (l.postLowShelf, r.postLowShelf);
+        postHighShelf.storeState (l.postHighShelf, r.postHighShelf);
+        dcBlocker.storeState (l.dcBlocker, r.dcBlocker);
+    }
+};
+
+/** What the saturator gives for silence (about 5e-8). It stands in for the saturator where
+    the drive is 0: there sat × d is a zero with the sign of sat, so the mix s + sat × d is s
+    whatever sat is, unless s is ±0 as well, and then sat is this very value. */
+const float saturatedSilence = Saturation::saturate (0.0f);
+
+/** The block's running peaks, one per lane (the two channels are folded at the end). */
+struct Peaks
+{
+    float in[2] = { 0.0f, 0.0f };
+    float out[2] = { 0.0f, 0.0f };
+};
+
+/** One chunk through the whole chain, in place. io[0] is channel 0; io[1] is channel 1 in
+    stereo, nullptr in mono. In mono, lane 1 runs on a copy of channel 0 with a copy of
+    tone[1] and nothing of it is kept: no output, no peak, no filter state. */
+BRISVANE_CHAIN_INLINE void processChunk (ToneChannel* tone, float* const* io, size_t n, const FrameValues& f, double dcCoefficient, Peaks& peaks) noexcept
+{
+    using namespace Saturation;
+
+    const bool stereo = io[1] != nullptr;
+    const size_t numChannels = stereo ? 2 : 1;
+    const float* in[2] = { io[0], stereo ? io[1] : io[0] };
+    ToneChannelPair c (tone[0], tone[1]);
+    float inPeak[2] = { peaks.in[0], peaks.in[1] };
+    float s[2][chunkSize], m[2][chunkSize], o[2][chunkSize];
+
+    // Input gain (this is what the input meter shows), drive pre-gain, then pre-emphasis:
+    // +3 dB lows, -2 dB highs.
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float a0 = f.g[i] * limitInput (in[0][i]);
+        const float a1 = f.g[i] * limitInput (in[1][i]);
+        inPeak[0] = std::max (std::abs (a0), inPeak[0]);
+        inPeak[1] = std::max (std::abs (a1), inPeak[1]);
+
+        const Float2 v{ a0 * f.pre[i], a1 * f.pre[i] };
+        const Float2 emphasised = c.preHighShelf.process (c.preLowShelf.process (c.highPass.process (v)));
+        s[0][i] = emphasised[0];
+        s[1][i] = emphasised[1];
+    }
+
+    // Saturator, mixed with the clean signal by the drive amount. (tanh and fma are libm
+    // calls; in a loop of their own they leave the filter recursions undisturbed.)
+    for (size_t ch = 0; ch < numChannels; ++ch)
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float sat = f.d[i] != 0.0f ? saturate (s[ch][i]) : saturatedSilence;
+            m[ch][i] = driveMix (s[ch][i], sat, f.d[i]);
+        }
+    }
+
+    if (! stereo)
+        std::fill (m[1], m[1] + n, 0.0f);
+
+    // De-emphasis (the exact inverse of the pre-emphasis), the DC blocker, then level
+    // compensation and output gain, multiplied in that order.
+    for (size_t i = 0; i < n; ++i)
+    {
+        const Float2 u = c.postHighShelf.process (c.postLowShelf.process (Float2{ m[0][i], m[1][i] }));
+        const Double2 y = c.dcBlocker.process (widen (u), Double2{ dcCoefficient, dcCoefficient });
+        const Float2 scaled = roundToFloat (y) * f.comp[i] * f.outGain[i];
+        o[0][i] = scaled[0];
+        o[1][i] = scaled[1];
+    }
+
+    // Soft clipper, and the output meter.
+    for (size_t ch = 0; ch < numChannels; ++ch)
+    {
+        float outPeak = peaks.out[ch];
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float out = softClip (o[ch][i]);
+            outPeak = std::max (std::abs (out), outPeak);
+            io[ch][i] = out;
+        }
+
+        peaks.out[ch] = outPeak;
+    }
+
+    peaks.in[0] = inPeak[0];
+    peaks.in[1] = inPeak[1];
+
+    ToneChannel unusedInMono = tone[1];
+    c.storeState (tone[0], stereo ? tone[1] : unusedInMono);
+}
+
+/** One block: retarget the ramps, then chunk after chunk, then fold the lanes' peaks. Each
+    chunk runs through the variant's own builds of the two stages (Stages). */
+template <typename Stages>
+BlockPeaks processBlock (ChainState& state, const ChainParameters& parameters, float* left, float* right, size_t numFrames) noexcept
+{
+    if (numFrames == 0)
+        return {};
+
+    state.retarget (parameters);
+
+    const bool stereo = right != nullptr;
+    GainLaw gainLaw;
+    FrameValues frames;
+    Peaks peaks;
+
+    for (size_t start = 0; start < numFrames; start += chunkSize)
+    {
+        const size_t n = std::min (chunkSize, numFrames - start);
+        Stages::nextFrameValues (state.inputSmoother, state.driveSmoother, state.outputGainSmoother, gainLaw, frames, n);
+
+        float* const chunk[2] = { left + start, stereo ? right + start : nullptr };
+        Stages::processChunk (state.tone, chunk, n, frames, state.dcCoefficient, peaks);
+    }
+
+    if (! stereo)
+        return { peaks.in[0], peaks.out[0] };
+
+    return { std::max (peaks.in[0], peaks.in[1]), std::max (peaks.out[0], peaks.out[1]) };
+}
+
+//==============================================================================
+// The variants: the two stages compiled for one instruction set each, everything they call
+// inlined into them. -ffp-contract=off holds in every variant, so nothing is fused but the
+// std::fma calls, and the results are the same (a fused multiply-add is exact by definition).
+// A new variant (AVX2, say) is one more of these with its target, and one more row in the
+// table below.
+
+/** The build's own target, x86-64: std::fma is a call into libm. */
+struct Baseline
+{
+    __attribute__ ((noinline)) static void nextFrameValues (LinearSmoother& input, LinearSmoother& drive, LinearSmoother& output, GainLaw& law, FrameValues& f, size_t n) noexcept
+    {
+        ::nextFrameValues (input, drive, output, law, f, n);
+    }
+
+    __attribute__ ((noinline)) static void processChunk (ToneChannel* tone, float* const* io, size_t n, const FrameValues& f, double dcCoefficient, Peaks& peaks) noexcept
+    {
+        ::processChunk (tone, io, n, f, dcCoefficient, peaks);
+    }
+};
+
+/** With FMA (and the AVX it needs): std::fma is the instruction. */
+struct Fma
+{
+    __attribute__ ((noinline, target ("fma"))) static void nextFrameValues (LinearSmoother& input, LinearSmoother& drive, LinearSmoother& output, GainLaw& law, FrameValues& f, size_t n) noexcept
+    {
+        ::nextFrameValues (input, drive, output, law, f, n);
+    }
+
+    __attribute__ ((noinline, target ("fma"))) static void processChunk (ToneChannel* tone, float* const* io, size_t n, const FrameValues& f, double dcCoefficient, Peaks& peaks) noexcept
+    {
+        ::processChunk (tone, io, n, f, dcCoefficient, peaks);
+    }
+};
+
+bool anyCpu() noexcept { return true; }
+
+bool cpuHasFma() noexcept
+{
+    // The FMA instructions are VEX-encoded: they need the OS to have enabled AVX as well.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") && __builtin_cpu_supports ("fma");
+}
+
+constexpr ChunkedChain::Variant table[] = {
+    { "baseline", anyCpu, processBlock<Baseline> },
+    { "fma", cpuHasFma, processBlock<Fma> },
+};
+
+const ChunkedChain::Variant& choose() noexcept
+{
+    const ChunkedChain::Variant* best = &table[0];
+
+    for (const auto& v : table)
+        if (v.isSupported())
+            best = &v;
+
+    return *best;
+}
+
+// Chosen once, while the program or the module is loaded (a plain function pointer, not an
+// ifunc: nothing runs before the sanitizers' runtimes are up).
+const ChunkedChain::Variant& selected = choose();
+} // namespace
+
+namespace ChunkedChain
+{
+VariantList variants() noexcept
+{
+    return { table, sizeof (table) / sizeof (table[0]) };
+}
+
+const Variant& selectedVariant() noexcept
+{
+    return selected;
+}
+
+BlockPeaks process (ChainState& state, const ChainParameters& parameters, float* left, float* right, size_t numFrames) noexcept
+{
+    return selected.process (state, parameters, left, right, numFrames);
+}
+} // namespace ChunkedChain
+
+#undef BRISVANE_CHAIN_INLINE
