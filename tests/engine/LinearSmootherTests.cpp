@@ -1,6 +1,6 @@
 // The linear parameter ramp: its length, its shape, when a new target restarts it, the
 // approximate-equality rule that decides that, and the whole behaviour bit for bit against the
-// ramp as the spec describes it, written out here on its own.
+// ramp as its definition gives it, written out here on its own.
 #include "EngineTestSupport.h"
 #include "engine/LinearSmoother.h"
 
@@ -179,9 +179,9 @@ INSTANTIATE_TEST_SUITE_P (
 //==============================================================================
 namespace
 {
-/** The spec's ramp (Part 1.3), written from its text: current value, target, remaining steps,
+/** The ramp as it is defined, written out on its own: current value, target, remaining steps,
     step size and ramp length, and its four operations. */
-struct SpecRamp
+struct DefinedRamp
 {
     float value = 0.0f, target = 0.0f, step = 0.0f;
     int stepsLeft = 0, length = 0;
@@ -243,20 +243,20 @@ bool same (float a, float b)
     return EngineTest::sameBits (a, b) || (std::isnan (a) && std::isnan (b));
 }
 
-bool sameAs (const LinearSmoother& s, const SpecRamp& r)
+bool sameAs (const LinearSmoother& s, const DefinedRamp& r)
 {
     return same (s.getCurrentValue(), r.value) && same (s.getTargetValue(), r.target) && same (s.getStepSize(), r.step)
            && s.getRemainingSteps() == r.stepsLeft && s.getRampLength() == r.length;
 }
 } // namespace
 
-TEST (Smoother, BehavesAsTheSpecsRampBitForBit)
+TEST (Smoother, BehavesAsTheDefinedRampBitForBit)
 {
     // Random targets on a parameter grid and off it, repeated and nearly repeated targets,
     // hostile values, resets at several rates, and runs of steps long enough to finish ramps.
     EngineTest::Random random (31);
     LinearSmoother smoother;
-    SpecRamp spec;
+    DefinedRamp defined;
     const double rates[] = { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 384000.0, 0.0, 100.0 };
     const float specials[] = { 0.0f, -0.0f, FLT_MIN, 1.0e-40f, inf, -inf, notANumber, FLT_MAX, -20.0f, 24.0f };
 
@@ -268,14 +268,14 @@ TEST (Smoother, BehavesAsTheSpecsRampBitForBit)
             {
                 const double rate = rates[random.nextInt (8)];
                 smoother.reset (rate, 0.03);
-                spec.resetTo (rate);
+                defined.resetTo (rate);
                 break;
             }
             case 1:
             {
                 const float v = (float) random.nextInt (241) * 0.1f;
                 smoother.setCurrentAndTargetValue (v);
-                spec.jumpTo (v);
+                defined.jumpTo (v);
                 break;
             }
             case 2:
@@ -283,7 +283,7 @@ TEST (Smoother, BehavesAsTheSpecsRampBitForBit)
             {
                 const float v = random.nextInt (4) == 0 ? specials[random.nextInt (10)] : (float) (random.nextInt (321) - 200) * 0.1f;
                 smoother.setTargetValue (v);
-                spec.retarget (v);
+                defined.retarget (v);
                 break;
             }
             case 4:
@@ -291,7 +291,7 @@ TEST (Smoother, BehavesAsTheSpecsRampBitForBit)
                 // Nearly the present target: within a float step or two.
                 const float v = std::nextafter (smoother.getTargetValue(), random.nextBool() ? 1.0e30f : -1.0e30f);
                 smoother.setTargetValue (v);
-                spec.retarget (v);
+                defined.retarget (v);
                 break;
             }
             default:
@@ -300,7 +300,7 @@ TEST (Smoother, BehavesAsTheSpecsRampBitForBit)
 
                 for (int k = 0; k < steps; ++k)
                 {
-                    const float got = smoother.getNextValue(), expected = spec.next();
+                    const float got = smoother.getNextValue(), expected = defined.next();
                     ASSERT_TRUE (same (got, expected)) << "operation " << op << ", step " << k << ": " << got << " against " << expected;
                 }
 
@@ -308,6 +308,6 @@ TEST (Smoother, BehavesAsTheSpecsRampBitForBit)
             }
         }
 
-        ASSERT_TRUE (sameAs (smoother, spec)) << "operation " << op;
+        ASSERT_TRUE (sameAs (smoother, defined)) << "operation " << op;
     }
 }

@@ -195,8 +195,8 @@ INSTANTIATE_TEST_SUITE_P (Values,
                                            LimitCase{ "negative NaN", -notANumber, 0.0f }));
 
 //==============================================================================
-// Each stage bit for bit against its formula from the spec (Part 1.3), written out here on its
-// own, over a sweep of arguments from the denormals to the largest floats.
+// Each stage bit for bit against its defining formula, written out here on its own, over a sweep
+// of arguments from the denormals to the largest floats.
 namespace
 {
 /** The same bits, or both NaN: which NaN an operation on NaNs gives depends on the order of its

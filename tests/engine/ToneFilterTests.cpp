@@ -9,7 +9,7 @@
 #include <complex>
 #include <vector>
 
-/** The Audio EQ Cookbook's formulas, written out here on their own (from the spec, not from
+/** The Audio EQ Cookbook's formulas, written out here on their own (from the cookbook, not from
     ToneDesign), as the expected coefficients: b0, b1, b2, a1 and a2, each divided by a0. */
 namespace Cookbook
 {

@@ -243,7 +243,7 @@ private:
 };
 
 //==============================================================================
-/** The plain chain with what the processor puts round it, written here from the spec: a
+/** The plain chain with what the processor puts round it, written out here on its own: a
     denormal scope, empty and bypassed blocks left alone, channels 0 and 1 only, and the block
     peaks folded into the two meter values. */
 struct PlainProcessor
