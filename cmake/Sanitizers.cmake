@@ -35,9 +35,23 @@ function(brisvane_allow_sanitizer_runtime_from_host target)
     endif()
 endfunction()
 
-# Where instrumented code runs hot in the tests (image decoding and drawing, zlib, strings), -O1
-# keeps them quick at little cost to the build; the rest of JUCE compiles at the tree's own level.
+# Where instrumented code runs hot in the tests, -O1 keeps it quick at little cost to the build;
+# the rest compiles at the tree's own level. Source properties belong to the folder whose targets
+# compile the source, so they are set in every folder of the project once all have been read.
 set(BRISVANE_SANITIZER_HOT_SOURCES "" CACHE STRING "Sources compiled at -O1 in a sanitizer tree")
+
+function(_brisvane_mark_hot_sources)
+    set(folders "${PROJECT_SOURCE_DIR}")
+    set(pending "${PROJECT_SOURCE_DIR}")
+    while (pending)
+        list(POP_FRONT pending folder)
+        get_property(children DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+        list(APPEND folders ${children})
+        list(APPEND pending ${children})
+    endwhile()
+    set_property(SOURCE ${BRISVANE_SANITIZER_HOT_SOURCES} DIRECTORY ${folders} APPEND PROPERTY COMPILE_OPTIONS -O1)
+endfunction()
+
 if (BRISVANE_SANITIZERS AND BRISVANE_SANITIZER_HOT_SOURCES)
-    set_source_files_properties(${BRISVANE_SANITIZER_HOT_SOURCES} PROPERTIES COMPILE_OPTIONS -O1)
+    cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL _brisvane_mark_hot_sources)
 endif()

@@ -37,10 +37,14 @@ ctest --test-dir "$plain" --output-on-failure --parallel "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
-# JUCE at -O0 builds several times faster instrumented; the modules the tests spend their time
-# in (image decoding and drawing, strings and zlib) stay at -O1.
+# JUCE at -O0 builds several times faster instrumented. What the tests spend their time in stays
+# at -O1: JUCE's image decoding and drawing, strings and zlib, and the engine with its tests,
+# which push millions of samples through the chain.
 juce=/usr/share/juce/modules
 asan_hot="$juce/juce_core/juce_core.cpp;$juce/juce_graphics/juce_graphics.cpp"
+for source in "$root"/source/engine/*.cpp "$root"/tests/engine/*.cpp; do
+    asan_hot="$asan_hot;$source"
+done
 
 stage "AddressSanitizer tree: build"
 asan="${BRISVANE_ASAN_TREE:-$root/build-asan}"
