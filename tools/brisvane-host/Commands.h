@@ -22,6 +22,7 @@ const std::vector<Command>& getCommands();
 
 int runInfo (const juce::StringArray& arguments);
 int runRender (const juce::StringArray& arguments);
+int runAnalyze (const juce::StringArray& arguments);
 int runState (const juce::StringArray& arguments);
 int runPresets (const juce::StringArray& arguments);
 int runScreenshot (const juce::StringArray& arguments);

@@ -21,6 +21,11 @@ const std::vector<Command>& getCommands()
           "              [--state-out FILE]",
           "process a WAV file (or the built-in demo) through the module",
           runRender },
+        { "analyze",
+          "analyze BUNDLE --out DIR [--rate HZ] [--state-in FILE] [--preset NAME] [--preset-file FILE.tvpre]\n"
+          "              [--set NAME=VALUE]...",
+          "measure response, transfer curve and harmonics with steady sines; CSV and JSON into DIR",
+          runAnalyze },
         { "state",
           "state BUNDLE --out FILE [--state-in FILE] [--preset NAME] [--preset-file FILE] [--set NAME=VALUE]...",
           "save the module's state, after the same settings as render",
