@@ -1,6 +1,7 @@
 // The command-line host, run as a child process on the built module, as the main job runs it:
 // info, renders checked sample for sample against the processor in-process, the state and preset
 // file options, and a clear message with a non-zero exit for each kind of bad input.
+#include "HostCommandLine.h"
 #include "ProcessInBlocks.h"
 #include "RawVst3Module.h"
 #include "TestEnvironment.h"
@@ -15,50 +16,13 @@
 
 namespace
 {
-#ifdef BRISVANE_HOST_PATH
-const juce::File hostProgram{ BRISVANE_HOST_PATH };
-#else
-const juce::File hostProgram;
-#endif
-
-struct RunResult
-{
-    int exitCode = -1;
-    juce::String output; // stdout and stderr together
-};
+const juce::File hostProgram = HostCommandLine::program();
+using HostCommandLine::RunResult;
+using HostCommandLine::writeWav;
 
 RunResult runHost (const juce::StringArray& arguments)
 {
-    juce::StringArray command{ hostProgram.getFullPathName() };
-    command.addArray (arguments);
-
-    juce::ChildProcess child;
-    RunResult result;
-
-    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-    {
-        result.output = "could not start " + command.joinIntoString (" ");
-        return result;
-    }
-
-    result.output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
-    result.exitCode = (int) child.getExitCode();
-    return result;
-}
-
-void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits)
-{
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    ASSERT_TRUE (stream->openedOk());
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    return HostCommandLine::run (arguments);
 }
 
 struct WavContents
