@@ -272,6 +272,7 @@ namespace
         double inputDbfs, inputRms, outputRms;
         Harmonics harmonics;
         double frequency;
+        std::vector<float> input, output; // about one cycle, from the window's start
     };
 
     std::vector<ResponsePoint> measureResponse (Bench& bench, double rate)
@@ -338,7 +339,14 @@ namespace
         {
             const auto tone = makeTone (rate, toneHz, dbToLinear (level), 0.1, 100);
             const auto output = bench.play (tone);
-            levels.push_back ({ level, rmsOf (tone.samples), rmsOf (output), harmonicsOf (output, tone), tone.frequency });
+            const auto cycle = (std::ptrdiff_t) std::lround ((double) tone.length / tone.cycles);
+            levels.push_back ({ level,
+                                rmsOf (tone.samples),
+                                rmsOf (output),
+                                harmonicsOf (output, tone),
+                                tone.frequency,
+                                { tone.samples.begin(), tone.samples.begin() + cycle },
+                                { output.begin(), output.begin() + cycle } });
         }
 
         return levels;
@@ -386,6 +394,19 @@ namespace
                 csv += fixed (level.inputDbfs, 1) + "," + std::to_string (h) + "," + fixed (h * level.frequency, 3) + ","
                        + fixed (toDb (a[(size_t) h - 1]), 3) + "," + fixed (toDb (a[(size_t) h - 1] / a[0]), 3) + "\n";
         }
+
+        return csv;
+    }
+
+    /** One cycle of each level, sample by sample: the curve of output against input. */
+    std::string waveformCsv (const std::vector<HarmonicsAtLevel>& levels)
+    {
+        std::string csv = "input_dbfs,sample,input,output\n";
+
+        for (const auto& level : levels)
+            for (size_t n = 0; n < level.input.size(); ++n)
+                csv += fixed (level.inputDbfs, 1) + "," + std::to_string (n) + "," + exact (level.input[n]) + ","
+                       + exact (level.output[n]) + "\n";
 
         return csv;
     }
@@ -522,6 +543,7 @@ int runAnalyze (const juce::StringArray& arguments)
     writeFile (outDir.getChildFile ("response.csv"), responseCsv (response));
     writeFile (outDir.getChildFile ("transfer.csv"), transferCsv (transfer));
     writeFile (outDir.getChildFile ("harmonics.csv"), harmonicsCsv (harmonics));
+    writeFile (outDir.getChildFile ("waveform.csv"), waveformCsv (harmonics));
     writeFile (outDir.getChildFile ("summary.json"), json);
 
     out << "response   " << fixed (response.front().frequency, 0) << " Hz to " << fixed (response.back().frequency, 0)
@@ -537,7 +559,7 @@ int runAnalyze (const juce::StringArray& arguments)
     out << "level      1 kHz at " << fixed (referenceLevelDbfs, 0) << " dBFS: change " << fixed (levelChangeDb, 2)
         << " dB, THD " << fixed (100.0 * reference.harmonics.thd, 4) << " %\n"
         << "non-finite output samples: " << bench.nonFiniteCount << "\n"
-        << "wrote      " << outDir.getFullPathName() << "/{response,transfer,harmonics}.csv, summary.json\n";
+        << "wrote      " << outDir.getFullPathName() << "/{response,transfer,harmonics,waveform}.csv, summary.json\n";
 
     return exitOk;
 }
