@@ -13,6 +13,7 @@ packages=(
     clang-format
     clang libclang-rt-14-dev lld
     llvm # llvm-symbolizer: source lines in sanitizer and fuzzer reports
+    python3-matplotlib python3-pil # the preset plots (scripts/make-plots.sh)
 )
 
 missing=()
