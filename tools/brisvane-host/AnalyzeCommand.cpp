@@ -472,6 +472,11 @@ int runAnalyze (const juce::StringArray& arguments)
     const auto harmonics = measureHarmonics (bench, rate);
     instance.releaseResources();
 
+    // No figure of a signal that is not one: nothing is written, and the count says why.
+    if (bench.nonFiniteCount > 0)
+        failRuntime ("the module gave " + juce::String (bench.nonFiniteCount) + " non-finite output samples; nothing written to "
+                     + outDir.getFullPathName());
+
     const auto& reference = referenceOf (harmonics);
     const double levelChangeDb = toDb (reference.outputRms / reference.inputRms);
 

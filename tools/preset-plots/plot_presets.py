@@ -168,7 +168,7 @@ def save(fig, path):
     plt.close(fig)
     rendered.seek(0)
     with Image.open(rendered) as image:
-        palette = image.convert("RGB").quantize(colors=64, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
+        palette = image.convert("RGB").quantize(colors=64, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.NONE)
         palette.save(path, format="PNG", optimize=True)
 
 
