@@ -109,10 +109,3 @@ add_custom_command(TARGET Brisvane_LV2 POST_BUILD
 # The bundle folder (Brisvane.vst3) that holds the module; JUCE puts the .so into
 # Contents/x86_64-linux inside it.
 set(BRISVANE_VST3_BUNDLE_GENEX "$<TARGET_FILE_DIR:Brisvane_VST3>/../.." CACHE INTERNAL "")
-
-# `cmake --install <build>` puts the bundle into the user's VST3 folder (override with
-# -DBRISVANE_VST3_INSTALL_DIR=...).
-set(BRISVANE_VST3_INSTALL_DIR "$ENV{HOME}/.vst3" CACHE PATH "Where `cmake --install` puts Brisvane.vst3")
-install(DIRECTORY "${BRISVANE_VST3_BUNDLE_GENEX}/"
-        DESTINATION "${BRISVANE_VST3_INSTALL_DIR}/Brisvane.vst3"
-        USE_SOURCE_PERMISSIONS)

@@ -2,6 +2,7 @@
 // and through lilv's command-line tools: what the bundle describes, audio against the VST3 module
 // at the same settings, parameters set with patch:Set messages, and the state a host saves.
 #include "Lv2Host.h"
+#include "RawVst3Module.h"
 #include "TestEnvironment.h"
 #include "hosting/HostedPlugin.h"
 #include "plugin/PluginProcessor.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace
@@ -20,7 +22,13 @@ const std::string stateKey = pluginUri + ":StateString";
 constexpr const char* atomString = "http://lv2plug.in/ns/ext/atom#String";
 constexpr const char* atomInt = "http://lv2plug.in/ns/ext/atom#Int";
 
-juce::File lv2Bundle() { return juce::File (BRISVANE_LV2_BUNDLE_PATH); }
+/** The bundle the build made, or the one BRISVANE_TEST_LV2_BUNDLE names (the package test runs
+    these tests on the unpacked package). */
+juce::File lv2Bundle()
+{
+    const auto* other = std::getenv ("BRISVANE_TEST_LV2_BUNDLE");
+    return juce::File (other != nullptr ? other : BRISVANE_LV2_BUNDLE_PATH);
+}
 
 std::string parameterIri (const char* id) { return pluginUri + ":" + id; }
 
@@ -184,6 +192,17 @@ TEST (Lv2Bundle, ParametersAreTheOnesTheVst3Shows)
         EXPECT_EQ (plugin->parameterProperty (iri, "http://lv2plug.in/ns/extensions/units#unit"),
                    parameter.getLabel() == "dB" ? unitDb : "");
     }
+}
+
+TEST (Lv2Bundle, ModuleDefinesOnlyTheTwoLv2EntryPoints)
+{
+    const auto module = lv2Bundle().getChildFile ("libBrisvane.so");
+    const auto symbols = RawVst3::readDefinedDynamicSymbols (module);
+    ASSERT_TRUE (symbols.has_value()) << module.getFullPathName() << " is not an ELF64 shared library";
+
+    auto sorted = *symbols;
+    sorted.sort (false);
+    EXPECT_EQ (sorted.joinIntoString (" "), "lv2_descriptor lv2ui_descriptor");
 }
 
 TEST (Lv2Tools, Lv2lsListsTheUri)
