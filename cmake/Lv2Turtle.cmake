@@ -1,8 +1,16 @@
 # Run after JUCE's juce_lv2_helper has written the LV2 bundle's Turtle files:
-#   cmake -DDSP_TTL=<bundle>/dsp.ttl -P Lv2Turtle.cmake
+#   cmake -DBUNDLE=<bundle folder> -P Lv2Turtle.cmake
 # JUCE 7 writes an empty e-mail as `foaf:mbox <>`, a relative IRI that hosts resolve to the file
-# itself, and gives the parameters no units. This drops the one and adds the unit the VST3 shows
-# ("dB") to Input and Output.
+# itself, and gives the parameters no units: this drops the one and adds the unit the VST3 shows
+# ("dB") to Input and Output. It also lists the plug-in's single host program, which has no name,
+# as a preset; hosts would offer an unnamed preset that restores nothing, so it goes too.
+set(MANIFEST_TTL "${BUNDLE}/manifest.ttl")
+file(READ "${MANIFEST_TTL}" manifest)
+string(REGEX REPLACE "\n<[^>\n]*:preset1>\n\ta pset:Preset ;\n\tlv2:appliesTo <[^>\n]*> ;\n\trdfs:label \"\" ;\n\tstate:state [^\n]*\n"
+       "" manifest "${manifest}")
+file(WRITE "${MANIFEST_TTL}" "${manifest}")
+
+set(DSP_TTL "${BUNDLE}/dsp.ttl")
 file(READ "${DSP_TTL}" text)
 string(REPLACE "\t\tfoaf:mbox <> ;\n" "" text "${text}")
 

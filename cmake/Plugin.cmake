@@ -102,7 +102,7 @@ set_property(TARGET Brisvane_LV2 APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_
 brisvane_allow_sanitizer_runtime_from_host(Brisvane_LV2)
 # After JUCE's own step, which writes the Turtle files.
 add_custom_command(TARGET Brisvane_LV2 POST_BUILD
-    COMMAND "${CMAKE_COMMAND}" "-DDSP_TTL=$<TARGET_FILE_DIR:Brisvane_LV2>/dsp.ttl"
+    COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:Brisvane_LV2>"
             -P "${PROJECT_SOURCE_DIR}/cmake/Lv2Turtle.cmake"
     VERBATIM)
 

@@ -157,6 +157,9 @@ TEST (Lv2Bundle, EveryTurtleFileParses)
         EXPECT_EQ (Lv2Host::turtleErrors (file.getFullPathName().toStdString(), statements), "");
         EXPECT_GT (statements, 0) << file.getFileName();
     }
+
+    // The single host program has no name; a host would list it as an empty preset.
+    EXPECT_FALSE (lv2Bundle().getChildFile ("manifest.ttl").loadFileAsString().contains ("pset:Preset"));
 }
 
 TEST (Lv2Bundle, ParametersAreTheOnesTheVst3Shows)
