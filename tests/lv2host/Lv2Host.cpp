@@ -5,9 +5,11 @@
 #include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 #include <serd/serd.h>
 
@@ -15,6 +17,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <unordered_map>
 
 namespace Lv2Host
@@ -420,6 +423,115 @@ int Plugin::restoreValue (const std::string& keyUri, const std::string& bytes, c
         0,
         m.features);
 }
+
+struct Editor::Impl
+{
+    Plugin::Impl& plugin;
+    void* library = nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    LV2UI_Handle ui = nullptr;
+    const LV2UI_Idle_Interface* idleInterface = nullptr;
+    std::string error;
+    int width = 0, height = 0;
+
+    LV2UI_Resize resize{ this, [] (LV2UI_Feature_Handle h, int w, int hgt)
+                         {
+                             static_cast<Impl*> (h)->width = w;
+                             static_cast<Impl*> (h)->height = hgt;
+                             return 0;
+                         } };
+
+    explicit Impl (Plugin::Impl& p)
+        : plugin (p)
+    {
+    }
+
+    ~Impl()
+    {
+        if (ui != nullptr)
+            descriptor->cleanup (ui);
+
+        if (library != nullptr)
+            dlclose (library);
+    }
+
+    void open (unsigned long parentWindow)
+    {
+        Node x11Class{ lilv_new_uri (plugin.world, LV2_UI__X11UI) };
+        auto* uis = lilv_plugin_get_uis (plugin.plugin);
+        const LilvUI* chosen = nullptr;
+
+        LILV_FOREACH (uis, i, uis)
+        if (lilv_ui_is_a (lilv_uis_get (uis, i), x11Class.node))
+            chosen = lilv_uis_get (uis, i);
+
+        if (chosen == nullptr)
+        {
+            error = "the plug-in lists no X11 UI";
+            lilv_uis_free (uis);
+            return;
+        }
+
+        const std::string uri = lilv_node_as_uri (lilv_ui_get_uri (chosen));
+        char* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (chosen)), nullptr);
+        char* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (chosen)), nullptr);
+        lilv_uis_free (uis);
+
+        library = dlopen (binary, RTLD_NOW | RTLD_LOCAL);
+        const auto entry = library != nullptr ? reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (library, "lv2ui_descriptor")) : nullptr;
+
+        for (uint32_t i = 0; entry != nullptr && descriptor == nullptr; ++i)
+        {
+            const auto* d = entry (i);
+
+            if (d == nullptr)
+                break;
+
+            if (uri == d->URI)
+                descriptor = d;
+        }
+
+        if (descriptor == nullptr)
+        {
+            error = "no UI " + uri + " in " + binary + (library == nullptr ? std::string (": ") + dlerror() : "");
+        }
+        else
+        {
+            const LV2_Feature instanceAccess{ LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (plugin.instance) };
+            const LV2_Feature parent{ LV2_UI__parent, reinterpret_cast<void*> (parentWindow) };
+            const LV2_Feature resizeFeature{ LV2_UI__resize, &resize };
+            const LV2_Feature idleFeature{ LV2_UI__idleInterface, nullptr };
+            const LV2_Feature* features[] = { &instanceAccess, &parent, &resizeFeature, &idleFeature, &plugin.mapFeature, nullptr };
+
+            LV2UI_Widget widget = nullptr;
+            const auto writeNothing = [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {};
+            ui = descriptor->instantiate (descriptor, lilv_node_as_uri (lilv_plugin_get_uri (plugin.plugin)), bundle, writeNothing, this, &widget, features);
+
+            if (ui == nullptr || widget == nullptr)
+                error = "the UI did not open";
+            else if (descriptor->extension_data != nullptr)
+                idleInterface = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
+        }
+
+        lilv_free (binary);
+        lilv_free (bundle);
+    }
+};
+
+Editor::Editor (Plugin& plugin, unsigned long parentWindow)
+    : impl (std::make_unique<Impl> (*plugin.impl))
+{
+    impl->open (parentWindow);
+}
+
+Editor::~Editor() = default;
+
+bool Editor::isOpen() const noexcept { return impl->ui != nullptr && impl->error.empty(); }
+const std::string& Editor::error() const noexcept { return impl->error; }
+int Editor::requestedWidth() const noexcept { return impl->width; }
+int Editor::requestedHeight() const noexcept { return impl->height; }
+
+int Editor::idle() { return impl->idleInterface != nullptr && impl->ui != nullptr ? impl->idleInterface->idle (impl->ui) : -1; }
 
 std::string turtleErrors (const std::string& path, int& statements)
 {

@@ -54,6 +54,32 @@ public:
     int restoreValue (const std::string& keyUri, const std::string& bytes, const std::string& typeUri);
 
 private:
+    friend class Editor;
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+/** The plug-in's X11 UI, opened as a host opens it: from the binary its Turtle names, embedded in
+    the host's window, with instance access to the plug-in, urid:map, ui:resize and the idle
+    interface the host calls to run the UI. Closed when it goes. */
+class Editor
+{
+public:
+    Editor (Plugin&, unsigned long parentWindow);
+    ~Editor();
+
+    bool isOpen() const noexcept;
+    const std::string& error() const noexcept;
+
+    /** The size the UI last asked its host for through ui:resize; 0 before it asks. */
+    int requestedWidth() const noexcept;
+    int requestedHeight() const noexcept;
+
+    /** One call of the UI's idle interface, as hosts make it some 30 times a second; its result
+        (0 while the UI stays open). */
+    int idle();
+
+private:
     struct Impl;
     std::unique_ptr<Impl> impl;
 };
