@@ -86,11 +86,12 @@ brisvane_allow_sanitizer_runtime_from_host(Brisvane_VST3)
 
 # The LV2 module (Brisvane.lv2, with the Turtle files JUCE's juce_lv2_helper writes after the
 # link). Its C-level contract is LV2's two descriptor functions, and nothing else is exported.
-# lv2_descriptor is our own (source/plugin/Lv2Entry.cpp): JUCE's is renamed where its client is
-# compiled, and ours hands it on with the state interface behind a check of the saved text.
+# Both are our own (source/plugin/Lv2Entry.cpp): JUCE's are renamed where its client is compiled,
+# and ours hand them on with the saved state's text checked, and with what JUCE needs filled in
+# for hosts that do not give it.
 get_target_property(_juce_module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set_property(SOURCE "${_juce_module_path}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
-             APPEND PROPERTY COMPILE_DEFINITIONS lv2_descriptor=juceLv2Descriptor)
+             APPEND PROPERTY COMPILE_DEFINITIONS lv2_descriptor=juceLv2Descriptor lv2ui_descriptor=juceLv2UiDescriptor)
 target_sources(Brisvane_LV2 PRIVATE "${BRISVANE_LV2_ENTRY}")
 # Debian's JUCE defines JucePlugin_LV2URI as the plug-in's name (a relative URI) before the
 # generated JuceLV2Defines.h can give it LV2URI's value, so the value is given on the command line.

@@ -1,5 +1,5 @@
 // The built LV2 bundle through lilv, the library Linux hosts load LV2 plug-ins with (tests/lv2host),
-// and through lilv's command-line tools: what the bundle describes, audio against the VST3 module
+// and through lilv's command-line tools (lv2ls, lv2info, lv2apply): what the bundle describes, audio against the VST3 module
 // at the same settings, parameters set with patch:Set messages, and the state a host saves.
 #include "Lv2Host.h"
 #include "RawVst3Module.h"
@@ -9,6 +9,7 @@
 #include "presets/Presets.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -237,7 +238,64 @@ TEST (Lv2Tools, Lv2infoShowsNameVendorPortsAndUi)
 
     // JUCE leaves the e-mail empty; no file path may stand in for it.
     EXPECT_EQ (output.find ("Author Email"), std::string::npos) << output;
+
+    // The module's entry point stands in for the notification port when a host leaves it
+    // unconnected, and knows it as port 5.
+    const auto port5 = output.find ("Port 5:");
+    ASSERT_NE (port5, std::string::npos) << output;
+    EXPECT_EQ (output.find ("Symbol:      out", port5), output.find ("Symbol:", port5)) << output;
 }
+
+namespace
+{
+/** The samples of a WAV file, all channels interleaved. */
+std::vector<float> samplesOf (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    std::vector<float> samples;
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            samples.push_back (audio.getSample (c, i));
+
+    return samples;
+}
+} // namespace
+
+#ifdef BRISVANE_HOST_PATH
+// lv2apply connects only audio and control ports, gives the plug-in no features and runs it one
+// frame at a time; brisvane-host renders through the VST3 module in blocks of 512.
+TEST (Lv2Tools, Lv2applyRendersTheStartingSettingAsTheVst3Does)
+{
+    const auto folder = TestEnvironment::home().getChildFile ("lv2apply");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto dry = folder.getChildFile ("dry.wav"), lv2 = folder.getChildFile ("lv2.wav"), vst3 = folder.getChildFile ("vst3.wav");
+    const auto host = std::string (BRISVANE_HOST_PATH) + " render '" + TestEnvironment::builtBundle().getFullPathName().toStdString() + "'";
+
+    // The demo, untouched: bypass passes it through.
+    int exitCode = 0;
+    auto output = runWithLv2Path (host + " --seconds 1 --set bypass=1 --out '" + dry.getFullPathName().toStdString() + "'", exitCode);
+    ASSERT_EQ (exitCode, 0) << output;
+
+    output = runWithLv2Path ("lv2apply -i '" + dry.getFullPathName().toStdString() + "' -o '" + lv2.getFullPathName().toStdString() + "' '" + pluginUri + "'", exitCode);
+    ASSERT_EQ (exitCode, 0) << output;
+
+    output = runWithLv2Path (host + " --in '" + dry.getFullPathName().toStdString() + "' --out '" + vst3.getFullPathName().toStdString() + "'", exitCode);
+    ASSERT_EQ (exitCode, 0) << output;
+
+    const auto lv2Samples = samplesOf (lv2), vst3Samples = samplesOf (vst3);
+    ASSERT_EQ (lv2Samples.size(), (size_t) 2 * 48000);
+    EXPECT_TRUE (lv2Samples == vst3Samples);
+    EXPECT_FALSE (lv2Samples == samplesOf (dry)) << "the chain did nothing";
+}
+#endif
 
 //==============================================================================
 struct AudioCase
