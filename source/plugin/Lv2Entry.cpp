@@ -88,7 +88,8 @@ constexpr uint32_t notificationPort = 5;
 // Larger than the port's rsz:minimumSize in the Turtle.
 constexpr size_t notificationBytes = 16 * 1024;
 
-/** The URID map for hosts that give none: one for the module, kept while it is loaded. */
+/** The URID map for hosts that give none: one for the module, kept while it is loaded. JUCE maps
+    every URI it uses while it builds an instance, so the lock is never taken on the audio thread. */
 LV2_URID_Map& moduleUridMap()
 {
     struct Table
