@@ -1,5 +1,5 @@
 # The plug-in: the shared-code target `Brisvane` (a static library that juce_add_plugin makes) and
-# the VST3 module that wraps it. It carries only what the module uses: no plug-in hosting, no
+# the two modules that wrap it, VST3 and LV2. It carries only what the module uses: no plug-in hosting, no
 # audio-file formats, no modal loops. The tests and tools link the same sources built a second
 # time with the settings they need (cmake/DevKit.cmake).
 
@@ -12,7 +12,9 @@ juce_add_plugin(Brisvane
     PLUGIN_MANUFACTURER_CODE TOVR
     PLUGIN_CODE Brsv
     VERSION ${PROJECT_VERSION}
-    FORMATS VST3
+    FORMATS VST3 LV2
+    # The LV2 plug-in's identity: hosts save it in their sessions, so it never changes.
+    LV2URI "https://www.tovarin.audio/plugins/brisvane"
     VST3_CATEGORIES Fx
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
@@ -27,9 +29,12 @@ file(GLOB_RECURSE BRISVANE_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/source/presets/*.cpp" "${PROJECT_SOURCE_DIR}/source/presets/*.h"
     "${PROJECT_SOURCE_DIR}/source/editor/*.cpp" "${PROJECT_SOURCE_DIR}/source/editor/*.h"
     "${PROJECT_SOURCE_DIR}/source/plugin/*.cpp" "${PROJECT_SOURCE_DIR}/source/plugin/*.h")
+# The LV2 module's entry point belongs to that module alone (below).
+set(BRISVANE_LV2_ENTRY "${PROJECT_SOURCE_DIR}/source/plugin/Lv2Entry.cpp")
+list(REMOVE_ITEM BRISVANE_SOURCES "${BRISVANE_LV2_ENTRY}")
 
 # Our own warnings apply to our own files only, not to the JUCE module sources compiled beside them.
-set_source_files_properties(${BRISVANE_SOURCES} PROPERTIES COMPILE_OPTIONS "${BRISVANE_WARNINGS}")
+set_source_files_properties(${BRISVANE_SOURCES} ${BRISVANE_LV2_ENTRY} PROPERTIES COMPILE_OPTIONS "${BRISVANE_WARNINGS}")
 
 # The five editor images, embedded as BinaryData in the order the editor's resource table lists
 # them (emblem, wordmark, panel, knob strip, meter strip). They are made by tools/asset-gen and
@@ -79,13 +84,29 @@ target_link_options(Brisvane_VST3 PRIVATE
 set_property(TARGET Brisvane_VST3 APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/vst3-exports.map")
 brisvane_allow_sanitizer_runtime_from_host(Brisvane_VST3)
 
+# The LV2 module (Brisvane.lv2, with the Turtle files JUCE's juce_lv2_helper writes after the
+# link). Its C-level contract is LV2's two descriptor functions, and nothing else is exported.
+# Both are our own (source/plugin/Lv2Entry.cpp): JUCE's are renamed where its client is compiled,
+# and ours hand them on with the saved state's text checked, and with what JUCE needs filled in
+# for hosts that do not give it.
+get_target_property(_juce_module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+set_property(SOURCE "${_juce_module_path}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
+             APPEND PROPERTY COMPILE_DEFINITIONS lv2_descriptor=juceLv2Descriptor lv2ui_descriptor=juceLv2UiDescriptor)
+target_sources(Brisvane_LV2 PRIVATE "${BRISVANE_LV2_ENTRY}")
+# Debian's JUCE defines JucePlugin_LV2URI as the plug-in's name (a relative URI) before the
+# generated JuceLV2Defines.h can give it LV2URI's value, so the value is given on the command line.
+get_target_property(BRISVANE_LV2_URI Brisvane JUCE_LV2URI)
+target_compile_definitions(Brisvane_LV2 PRIVATE "JucePlugin_LV2URI=\"${BRISVANE_LV2_URI}\"")
+target_link_options(Brisvane_LV2 PRIVATE
+    "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/lv2-exports.map")
+set_property(TARGET Brisvane_LV2 APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/lv2-exports.map")
+brisvane_allow_sanitizer_runtime_from_host(Brisvane_LV2)
+# After JUCE's own step, which writes the Turtle files.
+add_custom_command(TARGET Brisvane_LV2 POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:Brisvane_LV2>"
+            -P "${PROJECT_SOURCE_DIR}/cmake/Lv2Turtle.cmake"
+    VERBATIM)
+
 # The bundle folder (Brisvane.vst3) that holds the module; JUCE puts the .so into
 # Contents/x86_64-linux inside it.
 set(BRISVANE_VST3_BUNDLE_GENEX "$<TARGET_FILE_DIR:Brisvane_VST3>/../.." CACHE INTERNAL "")
-
-# `cmake --install <build>` puts the bundle into the user's VST3 folder (override with
-# -DBRISVANE_VST3_INSTALL_DIR=...).
-set(BRISVANE_VST3_INSTALL_DIR "$ENV{HOME}/.vst3" CACHE PATH "Where `cmake --install` puts Brisvane.vst3")
-install(DIRECTORY "${BRISVANE_VST3_BUNDLE_GENEX}/"
-        DESTINATION "${BRISVANE_VST3_INSTALL_DIR}/Brisvane.vst3"
-        USE_SOURCE_PERMISSIONS)

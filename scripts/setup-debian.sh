@@ -14,6 +14,8 @@ packages=(
     clang libclang-rt-14-dev lld
     llvm # llvm-symbolizer: source lines in sanitizer and fuzzer reports
     python3-matplotlib python3-pil # the preset plots (scripts/make-plots.sh)
+    lv2-dev liblilv-dev lilv-utils # the LV2 tests: lilv and its tools, serd for the Turtle files
+    dpkg-dev lintian # the package test: dpkg-shlibdeps for CPack, lintian
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "AudioThread.h"
 #include "EditorProbe.h"
 #include "EditorTestSupport.h"
+#include "Lv2Host.h"
 #include "RawVst3Module.h"
 #include "TestEnvironment.h"
 #include "hosting/EditorWindow.h"
@@ -422,3 +423,51 @@ TEST_F (EditorWindowUnderLoad, TheProcessorCanGoRightAfterItsWindow)
     SUCCEED();
 }
 } // namespace
+
+//==============================================================================
+/** A host's plug-in window for an LV2 UI: black, at the top left, the editor's size. */
+struct Lv2HostWindow : public juce::Component
+{
+    Lv2HostWindow()
+    {
+        setOpaque (true);
+        setBounds (0, 0, 680, 620);
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~Lv2HostWindow() override { removeFromDesktop(); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+};
+
+// The LV2 bundle's X11 UI, opened as an LV2 host opens it (tests/lv2host) inside the host's own
+// window, and driven by the host's idle calls, which are all that run the UI's messages.
+TEST (HostedLv2Editor, OpensInTheHostsWindowAt680By620AndShowsThePanel)
+{
+    ASSERT_TRUE (hasDisplay()) << "the window tests need an X display (ctest runs them under xvfb-run)";
+    Lv2Host::Plugin plugin (BRISVANE_LV2_BUNDLE_PATH, BRISVANE_LV2_URI, 48000.0, 512);
+    ASSERT_TRUE (plugin.isLoaded()) << plugin.error();
+
+    movePointerAwayFromTheWindow();
+    Lv2HostWindow window;
+    ASSERT_TRUE (TestEnvironment::pumpUntil ([&]
+                                             { return window.isShowing() && window.getPeer() != nullptr; },
+                                             3000));
+
+    Lv2Host::Editor editor (plugin, (unsigned long) (juce::pointer_sized_uint) window.getWindowHandle());
+    ASSERT_TRUE (editor.isOpen()) << editor.error();
+    EXPECT_EQ (editor.requestedWidth(), 680);
+    EXPECT_EQ (editor.requestedHeight(), 620);
+
+    // A second and a half of a host's 30 Hz idle calls: the editor decodes its images and paints.
+    for (int i = 0; i < 45; ++i)
+    {
+        ASSERT_EQ (editor.idle(), 0);
+        TestEnvironment::pumpMessages (33);
+    }
+
+    const auto shot = captureOrFail (window);
+    ASSERT_TRUE (shot.isValid());
+    expectThePanelsLandmarks (shot);
+}

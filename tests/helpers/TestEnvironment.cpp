@@ -15,7 +15,7 @@ juce::File presetFolder()
 
 juce::File builtBundle()
 {
-    return juce::File (BRISVANE_VST3_BUNDLE_PATH);
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("BRISVANE_TEST_VST3_BUNDLE", BRISVANE_VST3_BUNDLE_PATH));
 }
 
 void pumpMessages (int milliseconds)

@@ -14,7 +14,8 @@ juce::File home();
 /** The user preset folder as the plug-in sees it under the temporary HOME. */
 juce::File presetFolder();
 
-/** The Brisvane.vst3 bundle the build produced. */
+/** The Brisvane.vst3 bundle the build produced, or the one BRISVANE_TEST_VST3_BUNDLE names (the
+    package test runs the hosting tests on the unpacked package). */
 juce::File builtBundle();
 
 /** Runs the message loop for the given time. */
