@@ -97,6 +97,7 @@ BrisvaneEditor::~BrisvaneEditor()
     bypassAttachment.reset();
 
     lookAndFeel.knobStrip = {};
+    panelCache = {};
     panelImage = {};
     knobStripImage = {};
     meterStripImage = {};

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 class VUMeter : public juce::Component
 {
 public:
@@ -31,5 +33,32 @@ public:
     int frameIndex = 0;    // frame to draw, 0 (needle at rest) to the strip's last
 
 private:
+    /** The frames resampled to the meter's size, made the first time each is drawn and kept
+        while the strip and the meter's size stay the same. Frames differ from one another only
+        around the needle, so one frame (the middle one) is kept whole and every other frame as
+        the rectangle in which its pixels differ from it. */
+    struct PreparedFrames
+    {
+        struct Patch
+        {
+            bool made = false;
+            juce::Rectangle<int> area; // empty: the frame is the middle frame's pixels
+            juce::Image pixels;
+        };
+
+        juce::Image strip; // what they were made from
+        juce::Rectangle<int> destination;
+        int middleFrame = 0;
+        juce::Image middle;
+        std::vector<Patch> patches;
+    };
+
+    /** One frame of the strip drawn into the destination, resampled at high quality. */
+    static void drawResampledFrame (juce::Graphics&, const juce::Image& strip, int row, juce::Rectangle<int> destination);
+
+    const PreparedFrames::Patch& preparedFrame (int frame, juce::Rectangle<int> destination);
+
+    PreparedFrames prepared;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUMeter)
 };
