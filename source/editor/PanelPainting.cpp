@@ -53,7 +53,7 @@ void BrisvaneEditor::paint (juce::Graphics& g)
     if (! panelCache.madeFor (*this))
     {
         panelCache = {};
-        juce::Image image (juce::Image::ARGB, getWidth(), getHeight(), true);
+        juce::Image image (juce::Image::RGB, getWidth(), getHeight(), false);
 
         {
             juce::Graphics cacheGraphics (image);
@@ -63,7 +63,8 @@ void BrisvaneEditor::paint (juce::Graphics& g)
         panelCache = { image, panelImage, wordmarkImage, headerArea, knobArea, footerArea };
     }
 
-    // The panel is opaque: its first step fills the whole editor with opaque colours.
+    // The panel is opaque (its first step fills the whole editor with opaque colours), so it is
+    // kept without alpha, and copying it is a plain copy of each pixel.
     g.drawImageAt (panelCache.image, 0, 0);
 }
 
