@@ -110,6 +110,29 @@ const VUMeter::PreparedFrames::Patch& VUMeter::preparedFrame (int frame, juce::R
     return patch;
 }
 
+void VUMeter::repaintFrameChange (int previousFrame)
+{
+    const auto dest = destination (getWidth(), getHeight());
+
+    if (! lastPaintUsedPreparedFrames || ! filmStrip.isValid() || ! (prepared.strip == filmStrip) || prepared.destination != dest)
+    {
+        repaint();
+        return;
+    }
+
+    // Outside the two frames' patches both frames are the middle frame's pixels, so the
+    // screen changes only within their union. The panel behind and the kept frames are copied
+    // at whole pixels, so painting that rectangle alone gives the pixels of a whole repaint.
+    const auto frameSize = filmStrip.getWidth();
+    const auto& before = preparedFrame (sourceRow (previousFrame, frameSize, filmStrip.getHeight()) / frameSize, dest);
+    const auto beforeArea = before.area;
+    const auto& now = preparedFrame (sourceRow (frameIndex, frameSize, filmStrip.getHeight()) / frameSize, dest);
+    const auto changed = beforeArea.isEmpty() ? now.area : (now.area.isEmpty() ? beforeArea : beforeArea.getUnion (now.area));
+
+    if (! changed.isEmpty())
+        repaint (changed + dest.getPosition());
+}
+
 void VUMeter::paint (juce::Graphics& g)
 {
     if (! filmStrip.isValid())
@@ -122,7 +145,9 @@ void VUMeter::paint (juce::Graphics& g)
     // The timer repaints a meter on every change of frame, so each frame is resampled once and
     // copied from then on: a copy at whole pixels gives the very pixels the resampling gives.
     // A context that scales (a host's content scale) draws the frame resampled as before.
-    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || dest.isEmpty())
+    lastPaintUsedPreparedFrames = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f && ! dest.isEmpty();
+
+    if (! lastPaintUsedPreparedFrames)
     {
         drawResampledFrame (g, filmStrip, row, dest);
     }

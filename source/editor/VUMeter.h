@@ -25,6 +25,12 @@ public:
     /** The caption's strip along the bottom edge: 20 px, or the whole meter if it is lower. */
     static juce::Rectangle<int> captionArea (int width, int height) noexcept;
 
+    /** Repaints the meter after frameIndex changed from previousFrame. When the meter last drew
+        its frames from the resampled frames it keeps (one device pixel per pixel), only the
+        rectangle in which the two frames differ is repainted, and nothing when they do not
+        differ at all; otherwise the whole meter. */
+    void repaintFrameChange (int previousFrame);
+
     // Message thread only (the editor's timer and painting). Whoever changes filmStrip,
     // caption or frameIndex repaints the meter afterwards.
     juce::Image filmStrip; // the decoded meter strip; invalid leaves the meter blank
@@ -59,6 +65,7 @@ private:
     const PreparedFrames::Patch& preparedFrame (int frame, juce::Rectangle<int> destination);
 
     PreparedFrames prepared;
+    bool lastPaintUsedPreparedFrames = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUMeter)
 };

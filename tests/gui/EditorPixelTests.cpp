@@ -240,3 +240,74 @@ TEST_F (EditorPixels, InAContextThatScales)
     // And back at one pixel per pixel.
     EXPECT_TRUE (asBefore (renderedNow (editor), renderedAsBefore (editor))) << "scale 1 again";
 }
+
+namespace
+{
+/** Records the rectangles a component asks to repaint, and paints it unchanged. */
+class RepaintRecorder final : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintRecorder (juce::Component& c)
+        : target (c)
+    {
+    }
+
+    void paint (juce::Graphics& g) override { target.paintEntireComponent (g, false); }
+
+    bool invalidateAll() override
+    {
+        areas.push_back (target.getLocalBounds());
+        return true;
+    }
+
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return true;
+    }
+
+    void releaseResources() override {}
+
+    juce::Component& target;
+    std::vector<juce::Rectangle<int>> areas;
+};
+} // namespace
+
+TEST_F (EditorPixels, TheTimerRepaintsOnlyWhereTheFrameChangedAndTheScreenIsAsAfterAWholeRepaint)
+{
+    // The screen as the window shows it after its first paint.
+    auto screen = renderedNow (editor);
+
+    auto* recorder = new RepaintRecorder (inMeter);
+    inMeter.setCachedComponentImage (recorder);
+    recorder->areas.clear();
+
+    // The needle climbs, settles, jumps and falls: the repainted rectangles alone bring the
+    // screen to what a whole repaint shows at every step.
+    const float peaks[] = { 0.2f, 0.5f, 0.5f, 0.9f, 1.0f, 1.0f, 0.1f, 0.0f, 0.0f, 0.3f, 0.0f, 0.0f, 0.0f };
+    int repainted = 0;
+
+    for (const float peak : peaks)
+    {
+        const int before = inMeter.frameIndex;
+        open.processor.inputPeak.store (peak);
+        editor.timerCallback();
+
+        for (const auto& area : recorder->areas)
+        {
+            juce::Graphics g (screen);
+            g.reduceClipRegion (area + inMeter.getPosition());
+            editor.paintEntireComponent (g, false);
+            repainted += area.getWidth() * area.getHeight();
+        }
+
+        EXPECT_EQ (recorder->areas.size(), inMeter.frameIndex != before ? 1u : 0u) << "peak " << peak;
+        recorder->areas.clear();
+
+        EXPECT_TRUE (samePixels (screen, renderedNow (editor))) << "at frame " << inMeter.frameIndex << " after " << before;
+    }
+
+    // Much less than repainting the whole meter at every change.
+    EXPECT_LT (repainted, (int) std::size (peaks) * inMeter.getWidth() * inMeter.getHeight() / 3);
+    inMeter.setCachedComponentImage (nullptr);
+}
