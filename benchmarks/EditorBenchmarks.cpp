@@ -18,7 +18,8 @@
 // is shown (first_change_ms) and the old way (old_change_ms); EditorMetersMovingInAWindow, the
 // message thread's CPU time as a share of one core over one second with both meters moving at
 // every tick and over one second with nothing moving, the editor in a real window (run it under
-// Xvfb; it is skipped without a display); EditorMemory, the heap the open editor keeps once it
+// Xvfb; it is skipped without a display), and over the first 2.5 s of the window, while the
+// timer resamples the meter frames ahead; EditorMemory, the heap the open editor keeps once it
 // has painted every frame of both meters, and the same editor painted the old way.
 #include "BinaryData.h"
 #include "EditorTestSupport.h"
@@ -176,21 +177,41 @@ void EditorMeterFrameChange (benchmark::State& state)
     editor.stopTimer();
 
     auto& meter = BrisvaneEditorProbe::inMeter (editor);
-    const auto meterArea = meter.getBounds();
+    auto* recorder = new EditorTest::RepaintRecorder (meter);
+    meter.setCachedComponentImage (recorder);
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
 
-    const auto repaintMeter = [&] (bool oldWay)
+    // What the window does on a change of frame: the timer asks for a repaint of part or all
+    // of the meter, and the editor is painted within it. The old way repainted the whole meter.
+    const auto changeFrame = [&] (int frame, bool oldWay)
     {
+        const int previous = meter.frameIndex;
+        meter.frameIndex = frame;
+        recorder->areas.clear();
+        meter.repaintFrameChange (previous);
+
         juce::Graphics g (image);
-        g.reduceClipRegion (meterArea);
 
         if (oldWay)
+        {
+            g.reduceClipRegion (meter.getBounds());
             ReferencePainting::paintEditor (editor, g);
-        else
-            editor.paintEntireComponent (g, false);
+            return meter.getWidth() * meter.getHeight();
+        }
+
+        juce::RectangleList<int> areas;
+
+        for (const auto& area : recorder->areas)
+            areas.add (area + meter.getPosition());
+
+        g.reduceClipRegion (areas);
+        editor.paintEntireComponent (g, false);
+        return (int) areas.getBounds().getWidth() * areas.getBounds().getHeight();
     };
 
-    // The whole editor once (the panel's image is made there), then every frame for the first time.
+    // The whole editor once (the panel's image is made there), then every frame for the first
+    // time; then the needle sweeps up and down in steps of 8 frames (1.4 dB), as the timer moves
+    // it with a lively programme.
     {
         juce::Graphics g (image);
         editor.paintEntireComponent (g, false);
@@ -200,33 +221,38 @@ void EditorMeterFrameChange (benchmark::State& state)
     auto start = Clock::now();
 
     for (int frame = 0; frame < frames; ++frame)
-    {
-        meter.frameIndex = frame;
-        repaintMeter (false);
-    }
+        changeFrame (frame, false);
 
     const double firstSeconds = secondsSince (start);
     double changeSeconds = 0.0, oldSeconds = 0.0;
-    int frame = 0;
+    double pixels = 0.0;
+    int frame = 0, step = 8;
 
     for (auto _ : state)
     {
-        frame = (frame + 37) % frames;
-        meter.frameIndex = frame;
+        if (frame + step < 0 || frame + step >= frames)
+            step = -step;
+
+        frame += step;
 
         start = Clock::now();
-        repaintMeter (false);
+        pixels += changeFrame (frame, false);
         changeSeconds += secondsSince (start);
 
+        // The same change painted the old way: back a step, then forward again.
         state.PauseTiming();
         start = Clock::now();
-        repaintMeter (true);
-        oldSeconds += secondsSince (start);
+        changeFrame (frame - step, true);
+        changeFrame (frame, true);
+        oldSeconds += 0.5 * secondsSince (start);
         state.ResumeTiming();
     }
 
+    meter.setCachedComponentImage (nullptr);
+
     const auto n = (double) state.iterations();
     state.counters["change_ms"] = 1000.0 * changeSeconds / n;
+    state.counters["repainted_pixels"] = pixels / n;
     state.counters["first_change_ms"] = 1000.0 * firstSeconds / frames;
     state.counters["old_change_ms"] = 1000.0 * oldSeconds / n;
     state.counters["change_to_old"] = changeSeconds / oldSeconds;
@@ -287,15 +313,20 @@ struct EditorInAWindow
 
     static void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
-    /** The message thread's CPU time over one second of the message loop, as a share of one core. */
-    double coreShareOverOneSecond (bool metersMoving)
+    /** Both meters steady or moving: the meters settle, or sweep through every frame, first. */
+    void setMoving (bool metersMoving)
     {
         moving.store (metersMoving);
-        pump (metersMoving ? 2500 : 300); // the meters settle, or sweep through every frame
+        pump (metersMoving ? 2500 : 300);
+    }
 
+    /** The message thread's CPU time over a stretch of the message loop (one second unless
+        told), as a share of one core. */
+    double coreShareOverOneSecond (int milliseconds = 1000)
+    {
         const auto cpuBefore = threadCpuSeconds();
         const auto start = Clock::now();
-        pump (1000);
+        pump (milliseconds);
         return (threadCpuSeconds() - cpuBefore) / secondsSince (start);
     }
 
@@ -315,7 +346,7 @@ void EditorMetersMovingInAWindow (benchmark::State& state)
         return;
     }
 
-    double idle = 0.0, moving = 0.0, oldIdle = 0.0, oldMoving = 0.0;
+    double opening = 0.0, idle = 0.0, moving = 0.0, oldIdle = 0.0, oldMoving = 0.0;
     int frameChanges = 0;
 
     for (auto _ : state)
@@ -324,18 +355,26 @@ void EditorMetersMovingInAWindow (benchmark::State& state)
         auto& inMeter = BrisvaneEditorProbe::inMeter (*shown.open.editor);
         auto& outMeter = BrisvaneEditorProbe::outMeter (*shown.open.editor);
 
-        idle = shown.coreShareOverOneSecond (false);
+        // The first paints and the timer's resampling of every meter frame ahead (64 ticks).
+        opening = shown.coreShareOverOneSecond (2500);
+
+        shown.setMoving (false);
+        idle = shown.coreShareOverOneSecond();
+        shown.setMoving (true);
         {
             EditorTest::RepaintCounter inRepaints (inMeter), outRepaints (outMeter);
-            moving = shown.coreShareOverOneSecond (true);
+            moving = shown.coreShareOverOneSecond();
             frameChanges = inRepaints.get() + outRepaints.get();
         }
 
         ReferencePainting::OldWayPainter oldWay (*shown.open.editor);
-        oldIdle = shown.coreShareOverOneSecond (false);
-        oldMoving = shown.coreShareOverOneSecond (true);
+        shown.setMoving (false);
+        oldIdle = shown.coreShareOverOneSecond();
+        shown.setMoving (true);
+        oldMoving = shown.coreShareOverOneSecond();
     }
 
+    state.counters["first_2.5s_pct"] = 100.0 * opening;
     state.counters["idle_pct"] = 100.0 * idle;
     state.counters["moving_pct"] = 100.0 * moving;
     state.counters["above_idle_pct"] = 100.0 * (moving - idle);

@@ -128,5 +128,8 @@ private:
 
     PanelCache panelCache;
 
+    // The timer resamples the meters' frames a few per tick until all are kept (timerCallback).
+    static constexpr int framesPreparedPerTick = 2;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrisvaneEditor)
 };

@@ -83,38 +83,79 @@ const VUMeter::PreparedFrames::Patch& VUMeter::preparedFrame (int frame, juce::R
         return image;
     };
 
-    if (! (prepared.strip == filmStrip) || prepared.destination != destination)
+    if (! (prepared->strip == filmStrip) || prepared->destination != destination)
     {
-        prepared = {};
-        prepared.strip = filmStrip;
-        prepared.destination = destination;
-        prepared.middleFrame = (frames - 1) / 2;
-        prepared.middle = resampled (prepared.middleFrame);
-        prepared.patches.resize ((size_t) frames);
-        prepared.patches[(size_t) prepared.middleFrame].made = true;
+        // Frames shared with another meter stay with it: this meter makes its own.
+        if (prepared.use_count() > 1)
+            prepared = std::make_shared<PreparedFrames>();
+
+        auto& p = *prepared;
+        p = {};
+        p.strip = filmStrip;
+        p.destination = destination;
+        p.middleFrame = (frames - 1) / 2;
+        p.middle = resampled (p.middleFrame);
+        p.patches.resize ((size_t) frames);
+        p.patches[(size_t) p.middleFrame].made = true;
     }
 
-    auto& patch = prepared.patches[(size_t) frame];
+    auto& patch = prepared->patches[(size_t) frame];
 
     if (! patch.made)
     {
         const auto whole = resampled (frame);
-        patch.area = differingArea (whole, prepared.middle);
+        patch.area = differingArea (whole, prepared->middle);
 
         if (! patch.area.isEmpty())
             patch.pixels = whole.getClippedImage (patch.area).createCopy();
 
         patch.made = true;
+        ++prepared->madeCount;
     }
 
     return patch;
+}
+
+bool VUMeter::keptFramesMatch (juce::Rectangle<int> dest) const noexcept
+{
+    return filmStrip.isValid() && prepared->strip == filmStrip && prepared->destination == dest;
+}
+
+void VUMeter::shareKeptFramesWith (VUMeter& other)
+{
+    prepared = other.prepared;
+}
+
+bool VUMeter::prepareKeptFrames (int count)
+{
+    // Only a meter that draws from kept frames, and has drawn at least once at its size.
+    const auto dest = destination (getWidth(), getHeight());
+
+    if (! lastPaintUsedPreparedFrames || ! keptFramesMatch (dest))
+        return true;
+
+    auto& frames = prepared->patches;
+
+    if (prepared->madeCount + 1 >= (int) frames.size())
+        return false;
+
+    for (int i = 0; i < (int) frames.size() && count > 0; ++i)
+    {
+        if (! frames[(size_t) i].made)
+        {
+            preparedFrame (i, dest);
+            --count;
+        }
+    }
+
+    return prepared->madeCount + 1 < (int) frames.size();
 }
 
 void VUMeter::repaintFrameChange (int previousFrame)
 {
     const auto dest = destination (getWidth(), getHeight());
 
-    if (! lastPaintUsedPreparedFrames || ! filmStrip.isValid() || ! (prepared.strip == filmStrip) || prepared.destination != dest)
+    if (! lastPaintUsedPreparedFrames || ! keptFramesMatch (dest))
     {
         repaint();
         return;
@@ -158,14 +199,14 @@ void VUMeter::paint (juce::Graphics& g)
 
         if (patch.area.isEmpty())
         {
-            g.drawImageAt (prepared.middle, origin.x, origin.y);
+            g.drawImageAt (prepared->middle, origin.x, origin.y);
         }
         else
         {
             {
                 juce::Graphics::ScopedSaveState outsideThePatch (g);
                 g.excludeClipRegion (patch.area + origin);
-                g.drawImageAt (prepared.middle, origin.x, origin.y);
+                g.drawImageAt (prepared->middle, origin.x, origin.y);
             }
 
             g.drawImageAt (patch.pixels, origin.x + patch.area.getX(), origin.y + patch.area.getY());

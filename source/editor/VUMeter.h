@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <vector>
 
 class VUMeter : public juce::Component
@@ -31,6 +32,15 @@ public:
         differ at all; otherwise the whole meter. */
     void repaintFrameChange (int previousFrame);
 
+    /** Resamples up to count of the frames this meter has not shown yet, so that none costs a
+        resampling when it is first shown. Does nothing until the meter has painted from kept
+        frames at its size. False once every frame is made. */
+    bool prepareKeptFrames (int count);
+
+    /** Draws from the same kept frames as another meter of the same size and strip (a meter
+        whose size or strip differs makes its own as soon as it paints). */
+    void shareKeptFramesWith (VUMeter& other);
+
     // Message thread only (the editor's timer and painting). Whoever changes filmStrip,
     // caption or frameIndex repaints the meter afterwards.
     juce::Image filmStrip; // the decoded meter strip; invalid leaves the meter blank
@@ -57,14 +67,16 @@ private:
         int middleFrame = 0;
         juce::Image middle;
         std::vector<Patch> patches;
+        int madeCount = 0; // patches made besides the middle frame's
     };
 
     /** One frame of the strip drawn into the destination, resampled at high quality. */
     static void drawResampledFrame (juce::Graphics&, const juce::Image& strip, int row, juce::Rectangle<int> destination);
 
     const PreparedFrames::Patch& preparedFrame (int frame, juce::Rectangle<int> destination);
+    bool keptFramesMatch (juce::Rectangle<int> destination) const noexcept;
 
-    PreparedFrames prepared;
+    std::shared_ptr<PreparedFrames> prepared = std::make_shared<PreparedFrames>();
     bool lastPaintUsedPreparedFrames = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUMeter)

@@ -241,44 +241,12 @@ TEST_F (EditorPixels, InAContextThatScales)
     EXPECT_TRUE (asBefore (renderedNow (editor), renderedAsBefore (editor))) << "scale 1 again";
 }
 
-namespace
-{
-/** Records the rectangles a component asks to repaint, and paints it unchanged. */
-class RepaintRecorder final : public juce::CachedComponentImage
-{
-public:
-    explicit RepaintRecorder (juce::Component& c)
-        : target (c)
-    {
-    }
-
-    void paint (juce::Graphics& g) override { target.paintEntireComponent (g, false); }
-
-    bool invalidateAll() override
-    {
-        areas.push_back (target.getLocalBounds());
-        return true;
-    }
-
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        areas.push_back (area);
-        return true;
-    }
-
-    void releaseResources() override {}
-
-    juce::Component& target;
-    std::vector<juce::Rectangle<int>> areas;
-};
-} // namespace
-
 TEST_F (EditorPixels, TheTimerRepaintsOnlyWhereTheFrameChangedAndTheScreenIsAsAfterAWholeRepaint)
 {
     // The screen as the window shows it after its first paint.
     auto screen = renderedNow (editor);
 
-    auto* recorder = new RepaintRecorder (inMeter);
+    auto* recorder = new EditorTest::RepaintRecorder (inMeter);
     inMeter.setCachedComponentImage (recorder);
     recorder->areas.clear();
 
@@ -310,4 +278,23 @@ TEST_F (EditorPixels, TheTimerRepaintsOnlyWhereTheFrameChangedAndTheScreenIsAsAf
     // Much less than repainting the whole meter at every change.
     EXPECT_LT (repainted, (int) std::size (peaks) * inMeter.getWidth() * inMeter.getHeight() / 3);
     inMeter.setCachedComponentImage (nullptr);
+}
+
+TEST_F (EditorPixels, TheTimerKeepsEveryFrameAheadForBothMetersAtOnce)
+{
+    EXPECT_TRUE (inMeter.prepareKeptFrames (0)) << "a meter that never painted has its frames to come";
+    renderedNow (editor);
+
+    // 127 frames besides the middle one, two a tick, shared by the two meters of one size.
+    for (int tick = 0; tick < 64; ++tick)
+        editor.timerCallback();
+
+    EXPECT_FALSE (inMeter.prepareKeptFrames (1));
+    EXPECT_FALSE (outMeter.prepareKeptFrames (1));
+
+    for (const int frame : { 3, 77, 127 })
+    {
+        outMeter.frameIndex = frame;
+        EXPECT_TRUE (asBefore (renderedNow (editor), renderedAsBefore (editor))) << "frame " << frame;
+    }
 }

@@ -192,8 +192,9 @@ inline void paintEditor (BrisvaneEditor& e, juce::Graphics& g)
     }
 }
 
-/** Makes a component paint the old way wherever its parent paints it (JUCE hands the painting
-    of a component with a cached image to that image). Installed for the object's lifetime. */
+/** Makes the editor paint the old way wherever its parent paints it (JUCE hands the painting of
+    a component with a cached image to that image), and its meters repaint whole at every change
+    of frame, as they did. Installed for the object's lifetime. */
 class OldWayPainter
 {
 public:
@@ -201,11 +202,43 @@ public:
         : editor (e)
     {
         editor.setCachedComponentImage (new Painter (editor));
+
+        for (auto* meter : { &BrisvaneEditorProbe::inMeter (editor), &BrisvaneEditorProbe::outMeter (editor) })
+            meter->setCachedComponentImage (new WholeRepaints (*meter));
     }
 
-    ~OldWayPainter() { editor.setCachedComponentImage (nullptr); }
+    ~OldWayPainter()
+    {
+        editor.setCachedComponentImage (nullptr);
+        BrisvaneEditorProbe::inMeter (editor).setCachedComponentImage (nullptr);
+        BrisvaneEditorProbe::outMeter (editor).setCachedComponentImage (nullptr);
+    }
 
 private:
+    struct WholeRepaints final : public juce::CachedComponentImage
+    {
+        explicit WholeRepaints (VUMeter& m)
+            : meter (m)
+        {
+        }
+
+        void paint (juce::Graphics& g) override { paintMeter (meter, g); }
+        bool invalidateAll() override { return true; }
+
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            if (area == meter.getLocalBounds())
+                return true;
+
+            meter.repaint(); // the whole meter instead
+            return false;
+        }
+
+        void releaseResources() override {}
+
+        VUMeter& meter;
+    };
+
     struct Painter final : public juce::CachedComponentImage
     {
         explicit Painter (BrisvaneEditor& e)
