@@ -317,7 +317,7 @@ struct EditorInAWindow
     void setMoving (bool metersMoving)
     {
         moving.store (metersMoving);
-        pump (metersMoving ? 2500 : 300);
+        pump (metersMoving ? 2500 : 1000);
     }
 
     /** The message thread's CPU time over a stretch of the message loop (one second unless

@@ -129,15 +129,18 @@ void VUMeter::shareKeptFramesWith (VUMeter& other)
 bool VUMeter::prepareKeptFrames (int count)
 {
     // Only a meter that draws from kept frames, and has drawn at least once at its size.
-    const auto dest = destination (getWidth(), getHeight());
-
-    if (! lastPaintUsedPreparedFrames || ! keptFramesMatch (dest))
+    if (! lastPaintUsedPreparedFrames)
         return true;
 
     auto& frames = prepared->patches;
 
     if (prepared->madeCount + 1 >= (int) frames.size())
         return false;
+
+    const auto dest = destination (getWidth(), getHeight());
+
+    if (! keptFramesMatch (dest))
+        return true;
 
     for (int i = 0; i < (int) frames.size() && count > 0; ++i)
     {
