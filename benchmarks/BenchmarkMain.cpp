@@ -1,6 +1,8 @@
 // The benchmark runner's main: a temporary HOME for the whole run (every processor makes its user
 // preset folder there, never in the real ~/.config), JUCE's GUI and message-loop singletons (the
 // processor's parameter tree expects them), then Google Benchmark runs every registered case.
+#include "hosting/XErrorTrap.h"
+
 #include <benchmark/benchmark.h>
 
 #include <juce_events/juce_events.h>
@@ -22,6 +24,8 @@ int main (int argc, char** argv)
 
     ::setenv ("HOME", homeTemplate, 1);
     ::unsetenv ("XDG_CONFIG_HOME");
+
+    Hosting::installXErrorTrap();
 
     int result = 0;
     {

@@ -51,7 +51,8 @@ void BrisvaneEditor::updateMeter (VUMeter& meter, float peak)
     // A steady level or silence repaints nothing.
     if (frame != meter.frameIndex)
     {
+        const int previous = meter.frameIndex;
         meter.frameIndex = frame;
-        meter.repaint();
+        meter.repaintFrameChange (previous);
     }
 }

@@ -1,6 +1,7 @@
 // The panel behind the controls: the brushed-metal background with its vignette and bevels, the
 // header with the wordmark, title and gold rule, the recessed knob panel and the footer line.
-// It reads only the images and layout bands the editor prepared, and changes nothing.
+// It reads only the images and layout bands the editor prepared. paint() blits the panel from an
+// image of it made at the editor's size, and paints it afresh only when that image is out of date.
 #include "PluginEditor.h"
 
 #include "Look.h"
@@ -28,7 +29,46 @@ juce::String BrisvaneEditor::versionCaption (juce::StringRef version)
     return "v" + (minorEnd < 0 ? full : full.substring (0, minorEnd));
 }
 
+bool BrisvaneEditor::PanelCache::madeFor (const BrisvaneEditor& e) const noexcept
+{
+    return image.isValid() && image.getWidth() == e.getWidth() && image.getHeight() == e.getHeight()
+           && panel == e.panelImage && wordmark == e.wordmarkImage
+           && header == e.headerArea && knobs == e.knobArea && footer == e.footerArea;
+}
+
 void BrisvaneEditor::paint (juce::Graphics& g)
+{
+    // Every meter's frame change repaints the panel behind the meter, and drawing the panel
+    // image resampled costs a hundred times more than copying what it gives. So the panel is
+    // painted once into an image of the editor's size and copied from there; the image is made
+    // again when the editor's size, its layout bands or its two images change. It is made for
+    // one device pixel per editor pixel: a context that scales (a host's content scale) gets
+    // the panel painted directly, as the copy would be resampled again there.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || getWidth() <= 0 || getHeight() <= 0)
+    {
+        paintPanel (g);
+        return;
+    }
+
+    if (! panelCache.madeFor (*this))
+    {
+        panelCache = {};
+        juce::Image image (juce::Image::RGB, getWidth(), getHeight(), false);
+
+        {
+            juce::Graphics cacheGraphics (image);
+            paintPanel (cacheGraphics);
+        }
+
+        panelCache = { image, panelImage, wordmarkImage, headerArea, knobArea, footerArea };
+    }
+
+    // The panel is opaque (its first step fills the whole editor with opaque colours), so it is
+    // kept without alpha, and copying it is a plain copy of each pixel.
+    g.drawImageAt (panelCache.image, 0, 0);
+}
+
+void BrisvaneEditor::paintPanel (juce::Graphics& g) const
 {
     namespace Col = TVJ::Col;
 

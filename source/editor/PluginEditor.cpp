@@ -77,11 +77,13 @@ BrisvaneEditor::BrisvaneEditor (BrisvaneProcessor& p)
     meterStripImage = meterStripJob.take();
     lookAndFeel.knobStrip = knobStripImage;
 
-    // Both meters share the one decoded strip (juce::Image shares its pixels).
+    // Both meters share the one decoded strip (juce::Image shares its pixels), and, being of one
+    // size, the frames they resample from it.
     inMeter.filmStrip = meterStripImage;
     inMeter.repaint();
     outMeter.filmStrip = meterStripImage;
     outMeter.repaint();
+    outMeter.shareKeptFramesWith (inMeter);
 
     setSize (680, 620);
     startTimerHz (timerHz);
@@ -97,6 +99,7 @@ BrisvaneEditor::~BrisvaneEditor()
     bypassAttachment.reset();
 
     lookAndFeel.knobStrip = {};
+    panelCache = {};
     panelImage = {};
     knobStripImage = {};
     meterStripImage = {};
@@ -196,6 +199,12 @@ void BrisvaneEditor::timerCallback()
 
     updateMeter (inMeter, inputPeak);
     updateMeter (outMeter, outputPeak);
+
+    // Once the meters have painted, the frames they have not shown yet are resampled a few per
+    // tick (about 1 ms), so that no change of frame waits for one: two seconds after the editor
+    // first paints every frame is kept, and this costs a comparison per tick.
+    inMeter.prepareKeptFrames (framesPreparedPerTick);
+    outMeter.prepareKeptFrames (framesPreparedPerTick);
 }
 
 //==============================================================================

@@ -16,7 +16,8 @@ public:
     explicit BrisvaneEditor (BrisvaneProcessor&);
     ~BrisvaneEditor() override;
 
-    /** Draws the panel behind the controls (PanelPainting.cpp). */
+    /** Draws the panel behind the controls (PanelPainting.cpp), from the image of it that it
+        keeps while the editor's size, layout and images stay the same. */
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -77,6 +78,9 @@ private:
 
     void updateMeter (VUMeter&, float peak); // MeterBallistics.cpp
 
+    /** The panel itself, painted afresh: background, header, rule, knob panel and footer. */
+    void paintPanel (juce::Graphics&) const; // PanelPainting.cpp
+
     TVJ::LookAndFeel lookAndFeel;
     BrisvaneProcessor& audioProcessor;
 
@@ -111,6 +115,21 @@ private:
     VUMeter inMeter, outMeter;
 
     juce::Rectangle<int> headerArea, presetBarArea, knobArea, footerArea;
+
+    // The panel as paintPanel paints it at the editor's size, and what it was painted from.
+    struct PanelCache
+    {
+        juce::Image image;
+        juce::Image panel, wordmark;
+        juce::Rectangle<int> header, knobs, footer;
+
+        bool madeFor (const BrisvaneEditor&) const noexcept;
+    };
+
+    PanelCache panelCache;
+
+    // The timer resamples the meters' frames a few per tick until all are kept (timerCallback).
+    static constexpr int framesPreparedPerTick = 2;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrisvaneEditor)
 };

@@ -30,6 +30,153 @@ juce::Rectangle<int> VUMeter::captionArea (int width, int height) noexcept
     return { 0, height - captionHeight, width, captionHeight };
 }
 
+void VUMeter::drawResampledFrame (juce::Graphics& g, const juce::Image& strip, int row, juce::Rectangle<int> destination)
+{
+    // The 220 px frame is scaled down to the meter's width; the needle and the scale's fine
+    // print need the better filter.
+    const auto frameSize = strip.getWidth();
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImage (strip, destination.getX(), destination.getY(), destination.getWidth(), destination.getHeight(), 0, row, frameSize, frameSize, false);
+}
+
+namespace
+{
+/** The bounding box of the pixels in which two ARGB images of one size differ. */
+juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
+    int left = a.getWidth(), right = -1, top = a.getHeight(), bottom = -1;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        const auto* rowA = reinterpret_cast<const juce::uint32*> (pa.getLinePointer (y));
+        const auto* rowB = reinterpret_cast<const juce::uint32*> (pb.getLinePointer (y));
+
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            if (rowA[x] != rowB[x])
+            {
+                left = juce::jmin (left, x);
+                right = juce::jmax (right, x);
+                top = juce::jmin (top, y);
+                bottom = y;
+            }
+        }
+    }
+
+    return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (left, top, right - left + 1, bottom - top + 1);
+}
+
+} // namespace
+
+const VUMeter::PreparedFrames::Patch& VUMeter::preparedFrame (int frame, juce::Rectangle<int> destination)
+{
+    const auto frameSize = filmStrip.getWidth();
+    const auto frames = juce::jmax (1, filmStrip.getHeight() / frameSize);
+
+    const auto resampled = [&] (int index)
+    {
+        juce::Image image (juce::Image::ARGB, destination.getWidth(), destination.getHeight(), true);
+        juce::Graphics g (image);
+        drawResampledFrame (g, filmStrip, index * frameSize, destination.withZeroOrigin());
+        return image;
+    };
+
+    if (! (prepared->strip == filmStrip) || prepared->destination != destination)
+    {
+        // Frames shared with another meter stay with it: this meter makes its own.
+        if (prepared.use_count() > 1)
+            prepared = std::make_shared<PreparedFrames>();
+
+        auto& p = *prepared;
+        p = {};
+        p.strip = filmStrip;
+        p.destination = destination;
+        p.middleFrame = (frames - 1) / 2;
+        p.middle = resampled (p.middleFrame);
+        p.patches.resize ((size_t) frames);
+        p.patches[(size_t) p.middleFrame].made = true;
+    }
+
+    auto& patch = prepared->patches[(size_t) frame];
+
+    if (! patch.made)
+    {
+        const auto whole = resampled (frame);
+        patch.area = differingArea (whole, prepared->middle);
+
+        if (! patch.area.isEmpty())
+            patch.pixels = whole.getClippedImage (patch.area).createCopy();
+
+        patch.made = true;
+        ++prepared->madeCount;
+    }
+
+    return patch;
+}
+
+bool VUMeter::keptFramesMatch (juce::Rectangle<int> dest) const noexcept
+{
+    return filmStrip.isValid() && prepared->strip == filmStrip && prepared->destination == dest;
+}
+
+void VUMeter::shareKeptFramesWith (VUMeter& other)
+{
+    prepared = other.prepared;
+}
+
+bool VUMeter::prepareKeptFrames (int count)
+{
+    // Only a meter that draws from kept frames, and has drawn at least once at its size.
+    if (! lastPaintUsedPreparedFrames)
+        return true;
+
+    auto& frames = prepared->patches;
+
+    if (prepared->madeCount + 1 >= (int) frames.size())
+        return false;
+
+    const auto dest = destination (getWidth(), getHeight());
+
+    if (! keptFramesMatch (dest))
+        return true;
+
+    for (int i = 0; i < (int) frames.size() && count > 0; ++i)
+    {
+        if (! frames[(size_t) i].made)
+        {
+            preparedFrame (i, dest);
+            --count;
+        }
+    }
+
+    return prepared->madeCount + 1 < (int) frames.size();
+}
+
+void VUMeter::repaintFrameChange (int previousFrame)
+{
+    const auto dest = destination (getWidth(), getHeight());
+
+    if (! lastPaintUsedPreparedFrames || ! keptFramesMatch (dest))
+    {
+        repaint();
+        return;
+    }
+
+    // Outside the two frames' patches both frames are the middle frame's pixels, so the
+    // screen changes only within their union. The panel behind and the kept frames are copied
+    // at whole pixels, so painting that rectangle alone gives the pixels of a whole repaint.
+    const auto frameSize = filmStrip.getWidth();
+    const auto& before = preparedFrame (sourceRow (previousFrame, frameSize, filmStrip.getHeight()) / frameSize, dest);
+    const auto beforeArea = before.area;
+    const auto& now = preparedFrame (sourceRow (frameIndex, frameSize, filmStrip.getHeight()) / frameSize, dest);
+    const auto changed = beforeArea.isEmpty() ? now.area : (now.area.isEmpty() ? beforeArea : beforeArea.getUnion (now.area));
+
+    if (! changed.isEmpty())
+        repaint (changed + dest.getPosition());
+}
+
 void VUMeter::paint (juce::Graphics& g)
 {
     if (! filmStrip.isValid())
@@ -39,10 +186,38 @@ void VUMeter::paint (juce::Graphics& g)
     const auto row = sourceRow (frameIndex, frameSize, filmStrip.getHeight());
     const auto dest = destination (getWidth(), getHeight());
 
-    // The 220 px frame is scaled down to the meter's width; the needle and the scale's fine
-    // print need the better filter. It stays in force for the caption below.
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (filmStrip, dest.getX(), dest.getY(), dest.getWidth(), dest.getHeight(), 0, row, frameSize, frameSize, false);
+    // The timer repaints a meter on every change of frame, so each frame is resampled once and
+    // copied from then on: a copy at whole pixels gives the very pixels the resampling gives.
+    // A context that scales (a host's content scale) draws the frame resampled as before.
+    lastPaintUsedPreparedFrames = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f && ! dest.isEmpty();
+
+    if (! lastPaintUsedPreparedFrames)
+    {
+        drawResampledFrame (g, filmStrip, row, dest);
+    }
+    else
+    {
+        const auto& patch = preparedFrame (row / frameSize, dest);
+        const auto origin = dest.getPosition();
+
+        if (patch.area.isEmpty())
+        {
+            g.drawImageAt (prepared->middle, origin.x, origin.y);
+        }
+        else
+        {
+            {
+                juce::Graphics::ScopedSaveState outsideThePatch (g);
+                g.excludeClipRegion (patch.area + origin);
+                g.drawImageAt (prepared->middle, origin.x, origin.y);
+            }
+
+            g.drawImageAt (patch.pixels, origin.x + patch.area.getX(), origin.y + patch.area.getY());
+        }
+
+        // The resampling quality stays as drawing the frame leaves it.
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    }
 
     if (caption.isNotEmpty())
     {

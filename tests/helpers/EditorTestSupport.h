@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 namespace EditorTest
 {
@@ -138,5 +139,34 @@ private:
     int count = 0;
 
     JUCE_DECLARE_NON_COPYABLE (RepaintCounter)
+};
+/** Records the rectangles a component asks to repaint (in its own coordinates), and paints it
+    unchanged. Install it with setCachedComponentImage, which takes ownership. */
+class RepaintRecorder final : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintRecorder (juce::Component& c)
+        : target (c)
+    {
+    }
+
+    void paint (juce::Graphics& g) override { target.paintEntireComponent (g, false); }
+
+    bool invalidateAll() override
+    {
+        areas.push_back (target.getLocalBounds());
+        return true;
+    }
+
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return true;
+    }
+
+    void releaseResources() override {}
+
+    juce::Component& target;
+    std::vector<juce::Rectangle<int>> areas;
 };
 } // namespace EditorTest

@@ -180,11 +180,50 @@ TEST_F (MeterFixture, DrawsNothingAtAllWithoutAValidStrip)
 
 TEST_F (MeterFixture, ScalesTheFrameWithHighQualityResampling)
 {
-    juce::Image image (juce::Image::ARGB, 190, 240, true);
+    // A strip of fine detail, where the filters differ: each pixel its own grey.
+    juce::Image strip (juce::Image::ARGB, 220, 220 * 4, true);
+    juce::Random random (7);
+
+    for (int y = 0; y < strip.getHeight(); ++y)
+        for (int x = 0; x < strip.getWidth(); ++x)
+            strip.setPixelAt (x, y, juce::Colour::greyLevel (random.nextFloat()));
+
+    meter.filmStrip = strip;
+    meter.frameIndex = 2;
+
+    const auto drawnWith = [&] (juce::Graphics::ResamplingQuality quality)
+    {
+        juce::Image image (juce::Image::ARGB, 190, 240, true);
+        juce::Graphics g (image);
+        g.setImageResamplingQuality (quality);
+        g.drawImage (strip, 0, 0, 190, 190, 0, 2 * 220, 220, 220, false);
+        return image;
+    };
+
+    const auto shown = LookTest::renderComponent (meter);
+    const auto high = drawnWith (juce::Graphics::highResamplingQuality);
+    const auto low = drawnWith (juce::Graphics::lowResamplingQuality);
+
+    // The frame the meter keeps was resampled with the better filter.
+    int offHigh = 0, offLow = 0;
+
+    for (int y = 0; y < 190; ++y)
+        for (int x = 0; x < 190; ++x)
+        {
+            offHigh += shown.getPixelAt (x, y) != high.getPixelAt (x, y) ? 1 : 0;
+            offLow += shown.getPixelAt (x, y) != low.getPixelAt (x, y) ? 1 : 0;
+        }
+
+    EXPECT_EQ (offHigh, 0);
+    EXPECT_GT (offLow, 190 * 190 / 2);
+
+    // In a context that scales, the frame is resampled as it is drawn, with the same filter.
+    juce::Image image (juce::Image::ARGB, 380, 480, true);
     LookTest::RecordingRenderer renderer (image);
 
     {
         juce::Graphics g (renderer);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
         meter.paint (g);
     }
 
