@@ -1,6 +1,7 @@
 #include "ChunkedChain.h"
 
 #include "SaturationStages.h"
+#include "VectorTanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,9 +205,62 @@ struct Peaks
     float out[2] = { 0.0f, 0.0f };
 };
 
+/** tanh of n values in place: the vector tanh in the variant's lanes (the same bits as
+    tanhf), or tanhf itself, one value at a time, where the guard found the C library
+    different. */
+template <typename Lanes, bool vectorTanh>
+BRISVANE_CHAIN_INLINE void tanhInPlace (float* x, size_t n) noexcept
+{
+    if constexpr (vectorTanh)
+    {
+        VectorTanh::Detail::applyLanes<Lanes> (x, x, n);
+    }
+    else
+    {
+        for (size_t i = 0; i < n; ++i)
+            x[i] = std::tanh (x[i]);
+    }
+}
+
+/** The soft clipper over n samples of one channel. Only the vectors of samples with one on the
+    knee take the tanh: on most material the clipper is idle. */
+template <typename Lanes, bool vectorTanh>
+BRISVANE_CHAIN_INLINE void softClipChannel (const float* o, float* out, size_t n) noexcept
+{
+    using namespace Saturation;
+    constexpr size_t width = Lanes::width;
+
+    for (size_t start = 0; start < n; start += width)
+    {
+        const size_t w = std::min (width, n - start);
+        bool bends = false;
+
+        for (size_t i = 0; i < w; ++i)
+            bends |= softClipBends (o[start + i]);
+
+        if (! bends)
+        {
+            std::copy (o + start, o + start + w, out + start);
+            continue;
+        }
+
+        float excess[width] = {};
+
+        for (size_t i = 0; i < w; ++i)
+            excess[i] = softClipExcess (o[start + i]);
+
+        tanhInPlace<Lanes, vectorTanh> (excess, w);
+
+        for (size_t i = 0; i < w; ++i)
+            out[start + i] = softClipBends (o[start + i]) ? softClipKneeOutput (o[start + i], excess[i]) : o[start + i];
+    }
+}
+
 /** One chunk through the whole chain, in place. io[0] is channel 0; io[1] is channel 1 in
     stereo, nullptr in mono. In mono, lane 1 runs on a copy of channel 0 with a copy of
-    tone[1] and nothing of it is kept: no output, no peak, no filter state. */
+    tone[1] and nothing of it is kept: no output, no peak, no filter state. Lanes are the
+    vector tanh's; with vectorTanh false the saturator and clipper call tanhf instead. */
+template <typename Lanes, bool vectorTanh>
 BRISVANE_CHAIN_INLINE void processChunk (ToneChannel* tone, float* const* io, size_t n, const FrameValues& f, double dcCoefficient, Peaks& peaks) noexcept
 {
     using namespace Saturation;
@@ -233,13 +287,18 @@ BRISVANE_CHAIN_INLINE void processChunk (ToneChannel* tone, float* const* io, si
         s[1][i] = emphasised[1];
     }
 
-    // Saturator, mixed with the clean signal by the drive amount. (tanh and fma are libm
-    // calls; in a loop of their own they leave the filter recursions undisturbed.)
+    // Saturator, mixed with the clean signal by the drive amount: the tanh of the whole chunk
+    // at once (m holds it for a moment), so the filter recursions run undisturbed.
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
         for (size_t i = 0; i < n; ++i)
+            m[ch][i] = saturatorArgument (s[ch][i]);
+
+        tanhInPlace<Lanes, vectorTanh> (m[ch], n);
+
+        for (size_t i = 0; i < n; ++i)
         {
-            const float sat = f.d[i] != 0.0f ? saturate (s[ch][i]) : saturatedSilence;
+            const float sat = f.d[i] != 0.0f ? saturatorOutput (m[ch][i]) : saturatedSilence;
             m[ch][i] = driveMix (s[ch][i], sat, f.d[i]);
         }
     }
@@ -261,14 +320,11 @@ BRISVANE_CHAIN_INLINE void processChunk (ToneChannel* tone, float* const* io, si
     // Soft clipper, and the output meter.
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
+        softClipChannel<Lanes, vectorTanh> (o[ch], io[ch], n);
         float outPeak = peaks.out[ch];
 
         for (size_t i = 0; i < n; ++i)
-        {
-            const float out = softClip (o[ch][i]);
-            outPeak = std::max (std::abs (out), outPeak);
-            io[ch][i] = out;
-        }
+            outPeak = std::max (std::abs (io[ch][i]), outPeak);
 
         peaks.out[ch] = outPeak;
     }
@@ -282,7 +338,7 @@ BRISVANE_CHAIN_INLINE void processChunk (ToneChannel* tone, float* const* io, si
 
 /** One block: retarget the ramps, then chunk after chunk, then fold the lanes' peaks. Each
     chunk runs through the variant's own builds of the two stages (Stages). */
-template <typename Stages>
+template <typename Stages, bool vectorTanh>
 BlockPeaks processBlock (ChainState& state, const ChainParameters& parameters, float* left, float* right, size_t numFrames) noexcept
 {
     if (numFrames == 0)
@@ -301,7 +357,7 @@ BlockPeaks processBlock (ChainState& state, const ChainParameters& parameters, f
         Stages::nextFrameValues (state.inputSmoother, state.driveSmoother, state.outputGainSmoother, gainLaw, frames, n);
 
         float* const chunk[2] = { left + start, stereo ? right + start : nullptr };
-        Stages::processChunk (state.tone, chunk, n, frames, state.dcCoefficient, peaks);
+        Stages::template processChunk<vectorTanh> (state.tone, chunk, n, frames, state.dcCoefficient, peaks);
     }
 
     if (! stereo)
@@ -314,10 +370,10 @@ BlockPeaks processBlock (ChainState& state, const ChainParameters& parameters, f
 // The variants: the two stages compiled for one instruction set each, everything they call
 // inlined into them. -ffp-contract=off holds in every variant, so nothing is fused but the
 // std::fma calls, and the results are the same (a fused multiply-add is exact by definition).
-// A new variant (AVX2, say) is one more of these with its target, and one more row in the
-// table below.
+// A new variant is one more of these with its target, and one more row in the table below.
 
-/** The build's own target, x86-64: std::fma is a call into libm. */
+/** The build's own target, x86-64: std::fma is a call into libm, the vector tanh has four
+    lanes (SSE2). */
 struct Baseline
 {
     __attribute__ ((noinline)) static void nextFrameValues (LinearSmoother& input, LinearSmoother& drive, LinearSmoother& output, GainLaw& law, FrameValues& f, size_t n) noexcept
@@ -325,38 +381,42 @@ struct Baseline
         ::nextFrameValues (input, drive, output, law, f, n);
     }
 
+    template <bool vectorTanh>
     __attribute__ ((noinline)) static void processChunk (ToneChannel* tone, float* const* io, size_t n, const FrameValues& f, double dcCoefficient, Peaks& peaks) noexcept
     {
-        ::processChunk (tone, io, n, f, dcCoefficient, peaks);
+        ::processChunk<VectorTanh::Sse2Lanes, vectorTanh> (tone, io, n, f, dcCoefficient, peaks);
     }
 };
 
-/** With FMA (and the AVX it needs): std::fma is the instruction. */
+/** With AVX2 and FMA: std::fma is the instruction, the vector tanh has eight lanes. */
 struct Fma
 {
-    __attribute__ ((noinline, target ("fma"))) static void nextFrameValues (LinearSmoother& input, LinearSmoother& drive, LinearSmoother& output, GainLaw& law, FrameValues& f, size_t n) noexcept
+    __attribute__ ((noinline, target ("avx2,fma"))) static void nextFrameValues (LinearSmoother& input, LinearSmoother& drive, LinearSmoother& output, GainLaw& law, FrameValues& f, size_t n) noexcept
     {
         ::nextFrameValues (input, drive, output, law, f, n);
     }
 
-    __attribute__ ((noinline, target ("fma"))) static void processChunk (ToneChannel* tone, float* const* io, size_t n, const FrameValues& f, double dcCoefficient, Peaks& peaks) noexcept
+    template <bool vectorTanh>
+    __attribute__ ((noinline, target ("avx2,fma"))) static void processChunk (ToneChannel* tone, float* const* io, size_t n, const FrameValues& f, double dcCoefficient, Peaks& peaks) noexcept
     {
-        ::processChunk (tone, io, n, f, dcCoefficient, peaks);
+        ::processChunk<VectorTanh::Avx2Lanes, vectorTanh> (tone, io, n, f, dcCoefficient, peaks);
     }
 };
 
 bool anyCpu() noexcept { return true; }
 
-bool cpuHasFma() noexcept
+bool cpuHasAvx2AndFma() noexcept
 {
-    // The FMA instructions are VEX-encoded: they need the OS to have enabled AVX as well.
+    // VEX-encoded instructions need the OS to have enabled AVX, which the CPU's avx2 flag
+    // (as GCC's runtime reads it) includes. CPUs with FMA but without AVX2 (AMD's family 15h)
+    // run the baseline.
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") && __builtin_cpu_supports ("fma");
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 
 constexpr ChunkedChain::Variant table[] = {
-    { "baseline", anyCpu, processBlock<Baseline> },
-    { "fma", cpuHasFma, processBlock<Fma> },
+    { "baseline", anyCpu, processBlock<Baseline, true>, processBlock<Baseline, false> },
+    { "fma", cpuHasAvx2AndFma, processBlock<Fma, true>, processBlock<Fma, false> },
 };
 
 const ChunkedChain::Variant& choose() noexcept
@@ -371,8 +431,11 @@ const ChunkedChain::Variant& choose() noexcept
 }
 
 // Chosen once, while the program or the module is loaded (a plain function pointer, not an
-// ifunc: nothing runs before the sanitizers' runtimes are up).
+// ifunc: nothing runs before the sanitizers' runtimes are up). The guard runs then too, on this
+// thread: the vector tanh is used only if it gives the running C library's tanhf bits.
 const ChunkedChain::Variant& selected = choose();
+const bool vectorTanhAgrees = VectorTanh::agreesWith (&::tanhf);
+const ChunkedChain::BlockFunction selectedProcess = ChunkedChain::blockFunction (selected, vectorTanhAgrees);
 } // namespace
 
 namespace ChunkedChain
@@ -387,9 +450,19 @@ const Variant& selectedVariant() noexcept
     return selected;
 }
 
+BlockFunction blockFunction (const Variant& variant, bool vectorTanhAgreesWithLibm) noexcept
+{
+    return vectorTanhAgreesWithLibm ? variant.process : variant.processWithLibmTanh;
+}
+
+bool usesVectorTanh() noexcept
+{
+    return vectorTanhAgrees;
+}
+
 BlockPeaks process (ChainState& state, const ChainParameters& parameters, float* left, float* right, size_t numFrames) noexcept
 {
-    return selected.process (state, parameters, left, right, numFrames);
+    return selectedProcess (state, parameters, left, right, numFrames);
 }
 } // namespace ChunkedChain
 
