@@ -122,9 +122,13 @@ size_t sampleInputs (float* out) noexcept
             add (x);
     }
 
-    // A spread over the range where tanh bends, and further out.
+    // A spread over the range where tanh bends, and further out; and a value in every binade
+    // from 2^-30 to 2^5, where a library might take tanh (x) = x or ±1 from other points.
     for (int i = 0; i <= 96; ++i)
         add ((float) i * 0.125f + 0.0625f);
+
+    for (int e = -30; e <= 5; ++e)
+        add (std::ldexp (1.37f, e));
 
     add (0.0f);
     add (std::numeric_limits<float>::quiet_NaN());

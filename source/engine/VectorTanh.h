@@ -282,12 +282,13 @@ const Variant& selectedVariant() noexcept;
 void apply (const float* in, float* out, size_t n) noexcept;
 
 /** The most inputs sampleInputs writes. */
-constexpr size_t maxSampleInputs = 704;
+constexpr size_t maxSampleInputs = 768;
 
 /** Writes the inputs the guard checks into out (room for maxSampleInputs) and returns how
     many: each threshold of tanhf's and expm1f's branches with its neighbours, the points where
     expm1f's reduction moves to the next power of 2, both signs of each, zeros, subnormals,
-    ±Inf, NaN, and a spread of values over the range that saturates. */
+    ±Inf, NaN, a spread of values over the range that saturates, and one in each binade from
+    2^-30 to 2^5. */
 size_t sampleInputs (float* out) noexcept;
 
 /** True when every variant this CPU supports gives the bits of reference on every sample input
