@@ -1,5 +1,5 @@
 // The audio engine's cost per stereo frame: processBlock, the chunked chain alone in each of its
-// variants, the plain chain (engine/Chain.h, the straightforward version), and the floor (the
+// variants (and against its form before the vector tanh), the plain chain (engine/Chain.h, the straightforward version), and the floor (the
 // least work the chain has to do). Each block of the engine is timed next to the floors on the
 // same audio in the same loop, so the ratios hold on a noisy machine.
 //
@@ -365,6 +365,75 @@ void chunkedChainBenchmark (benchmark::State& state, const ChunkedChain::Variant
     chainBenchmark (state, variant->process);
 }
 
+/** One variant of the chunked chain against the chain as it was before the vector tanh (the
+    same variant with tanhf, processWithLibmTanh) and against the copy floor (both channels'
+    samples copied once, the least any block function does), all three on the same block in
+    the same loop. Counters: ns_per_frame, previous_ns_per_frame, ratio_to_previous,
+    copy_ns_per_frame, ratio_to_copy. */
+void chainAgainstPreviousBenchmark (benchmark::State& state, const ChunkedChain::Variant* variant)
+{
+    if (! variant->isSupported())
+    {
+        state.SkipWithError ((std::string ("this CPU lacks the instructions of the ") + variant->name + " variant").c_str());
+        return;
+    }
+
+    const double rate = (double) state.range (0);
+    const int blockSize = (int) state.range (1);
+    const bool automated = state.range (2) != 0;
+    ChainState chain = preparedChain (rate), previous = preparedChain (rate);
+    ChainParameters parameters{ steadyInputDb, steadyDrive, steadyOutputDb };
+    juce::AudioBuffer<float> buffer (2, blockSize), previousBuffer (2, blockSize), copyBuffer (2, blockSize);
+    Automation automation;
+    int position = 0;
+    double seconds = 0.0, previousSeconds = 0.0, copySeconds = 0.0;
+    long long frames = 0;
+    ScopedFlushToZero flushToZero;
+
+    for (auto _ : state)
+    {
+        if (automated)
+        {
+            ++automation.block;
+            parameters = { automation.inputDb(), automation.drive(), automation.outputDb() };
+        }
+
+        const int blockStart = position;
+        programme().feed (buffer, position);
+        int otherPosition = blockStart;
+        programme().feed (previousBuffer, otherPosition);
+
+        const auto t0 = Clock::now();
+        variant->process (chain, parameters, buffer.getWritePointer (0), buffer.getWritePointer (1), (size_t) blockSize);
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        variant->processWithLibmTanh (previous, parameters, previousBuffer.getWritePointer (0), previousBuffer.getWritePointer (1), (size_t) blockSize);
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize (previousBuffer.getReadPointer (0));
+        copyBuffer.copyFrom (0, 0, previousBuffer, 0, 0, blockSize);
+        copyBuffer.copyFrom (1, 0, previousBuffer, 1, 0, blockSize);
+        const auto t3 = Clock::now();
+        benchmark::DoNotOptimize (copyBuffer.getReadPointer (0));
+
+        seconds += secondsBetween (t0, t1);
+        previousSeconds += secondsBetween (t1, t2);
+        copySeconds += secondsBetween (t2, t3);
+        frames += blockSize;
+        state.SetIterationTime (secondsBetween (t0, t1));
+    }
+
+    const double ns = seconds * 1.0e9 / (double) frames;
+    const double previousNs = previousSeconds * 1.0e9 / (double) frames;
+    const double copyNs = copySeconds * 1.0e9 / (double) frames;
+    state.counters["ns_per_frame"] = ns;
+    state.counters["pct_core_48k"] = ns * 48000.0 / 1.0e9 * 100.0;
+    state.counters["previous_ns_per_frame"] = previousNs;
+    state.counters["ratio_to_previous"] = ns / previousNs;
+    state.counters["copy_ns_per_frame"] = copyNs;
+    state.counters["ratio_to_copy"] = ns / copyNs;
+    state.SetItemsProcessed (frames);
+}
+
 /** The floors alone: with and without the gain law's pow and sqrt, in either order, and with
     the input limiter added, to show what the limiter costs in a plain loop. */
 void floorBenchmark (benchmark::State& state)
@@ -435,11 +504,18 @@ void engineArguments (benchmark::internal::Benchmark* b)
     b->UseManualTime();
 }
 
-/** One benchmark per variant of the chunked chain, under its name. */
+/** One benchmark per variant of the chunked chain, under its name, and each variant against
+    its previous form at 48 kHz, steady and automated, in blocks of 512. */
 bool registerChunkedChainVariants()
 {
     for (const auto& variant : ChunkedChain::variants())
         benchmark::RegisterBenchmark ((std::string ("Engine/ChunkedChain/") + variant.name).c_str(), chunkedChainBenchmark, &variant)->Apply (engineArguments);
+
+    for (const auto& variant : ChunkedChain::variants())
+        benchmark::RegisterBenchmark ((std::string ("Engine/ChainAgainstPrevious/") + variant.name).c_str(), chainAgainstPreviousBenchmark, &variant)
+            ->ArgNames ({ "rate", "block", "automated" })
+            ->ArgsProduct ({ { 48000 }, { 512 }, { 0, 1 } })
+            ->UseManualTime();
 
     return true;
 }
