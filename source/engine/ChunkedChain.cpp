@@ -133,10 +133,9 @@ struct BiquadPair
         return roundToFloat (y);
     }
 
-    void storeState (Biquad& l, Biquad& r) const noexcept
+    void storeState (Biquad& b, int lane) const noexcept
     {
-        l.z1 = z1[0], l.z2 = z2[0];
-        r.z1 = z1[1], r.z2 = z2[1];
+        b.z1 = z1[lane], b.z2 = z2[lane];
     }
 };
 
@@ -159,10 +158,9 @@ struct DcBlockerPair
         return y;
     }
 
-    void storeState (DcBlocker& l, DcBlocker& r) const noexcept
+    void storeState (DcBlocker& d, int lane) const noexcept
     {
-        l.x1 = x1[0], l.y1 = y1[0];
-        r.x1 = x1[1], r.y1 = y1[1];
+        d.x1 = x1[lane], d.y1 = y1[lane];
     }
 };
 
@@ -182,14 +180,15 @@ struct ToneChannelPair
     {
     }
 
-    void storeState (ToneChannel& l, ToneChannel& r) const noexcept
+    /** Keeps one lane's filter memories in its channel (lane 0 is channel 0). */
+    void storeState (ToneChannel& t, int lane) const noexcept
     {
-        highPass.storeState (l.highPass, r.highPass);
-        preLowShelf.storeState (l.preLowShelf, r.preLowShelf);
-        preHighShelf.storeState (l.preHighShelf, r.preHighShelf);
-        postLowShelf.storeState (l.postLowShelf, r.postLowShelf);
-        postHighShelf.storeState (l.postHighShelf, r.postHighShelf);
-        dcBlocker.storeState (l.dcBlocker, r.dcBlocker);
+        highPass.storeState (t.highPass, lane);
+        preLowShelf.storeState (t.preLowShelf, lane);
+        preHighShelf.storeState (t.preHighShelf, lane);
+        postLowShelf.storeState (t.postLowShelf, lane);
+        postHighShelf.storeState (t.postHighShelf, lane);
+        dcBlocker.storeState (t.dcBlocker, lane);
     }
 };
 
@@ -332,8 +331,10 @@ BRISVANE_CHAIN_INLINE void processChunk (ToneChannel* tone, float* const* io, si
     peaks.in[0] = inPeak[0];
     peaks.in[1] = inPeak[1];
 
-    ToneChannel unusedInMono = tone[1];
-    c.storeState (tone[0], stereo ? tone[1] : unusedInMono);
+    c.storeState (tone[0], 0);
+
+    if (stereo)
+        c.storeState (tone[1], 1);
 }
 
 /** One block: retarget the ramps, then chunk after chunk, then fold the lanes' peaks. Each

@@ -78,18 +78,17 @@ namespace Detail
         return all != 0;
     }
 
-    /** Per lane: mask ? a : b. */
+    /** Per lane: mask ? a : b (a blend with AVX2; and, and-not, or with SSE2). */
     template <typename L>
     BRISVANE_TANH_INLINE typename L::Float select (typename L::Int mask, typename L::Float a, typename L::Float b) noexcept
     {
-        const auto m = (typename L::UInt) mask;
-        return floatOf<L> ((bitsOf<L> (a) & m) | (bitsOf<L> (b) & ~m));
+        return mask ? a : b;
     }
 
     template <typename L>
     BRISVANE_TANH_INLINE typename L::Int selectInt (typename L::Int mask, typename L::Int a, typename L::Int b) noexcept
     {
-        return (a & mask) | (b & ~mask);
+        return mask ? a : b;
     }
 
     // fdlibm's constants for expm1f: ln 2 in two parts (the high part has its low bits clear, so
@@ -106,8 +105,8 @@ namespace Detail
     }
 
     /** expm1f, lane by lane, for the arguments tanhf gives it: 2|x| in [2, 44) and -2|x| in
-        (-2, 0), and 0 in lanes that will not be used. Only the branches of expm1f those arguments
-        reach are here: no overflow, no k = 1 case, no k = 128. */
+        (-2, 0), and 0 in lanes that will not be used. Only the branches of expm1f those
+        arguments reach are here: no overflow, no k = 1 case, no k = 128. */
     template <typename L>
     BRISVANE_TANH_INLINE typename L::Float expm1Lanes (typename L::Float a) noexcept
     {
@@ -120,26 +119,24 @@ namespace Detail
         const float q4 = floatFromBits (q4Bits), q5 = floatFromBits (q5Bits);
 
         const UInt bits = bitsOf<L> (a);
+        const UInt sign = bits & 0x80000000u;
         const Int ha = (Int) (bits & 0x7fffffffu);
-        const Int negative = (Int) bits < 0;
 
         // Argument reduction: a = k · ln 2 + (hi - lo), with the rounding error of hi - lo in c.
-        // Between 0.5 ln 2 and 1.5 ln 2 k is ±1 (only -1 reaches here); above, k = (int) (a / ln 2
-        // ± 0.5), truncated; below, k = 0 and a stays as it is.
+        // Between 0.5 ln 2 and 1.5 ln 2 k is ±1 (only -1 reaches here), and fdlibm writes
+        // hi = a + ln2Hi, lo = -ln2Lo: what the general formulas give for k = -1, since
+        // -1 · ln2Hi is exact. Above, k = (int) (a / ln 2 ± 0.5), truncated. Below, k = 0, and
+        // the formulas give hi = a - 0 = a and lo = 0, so x = a, as fdlibm leaves it.
         const Int reduced = ha > 0x3eb17218;
         const Int oneStep = ha < 0x3f851592;
 
-        const Float half = select<L> (negative, splat<L> (-0.5f), splat<L> (0.5f));
+        const Float half = floatOf<L> (bitsOf<L> (splat<L> (0.5f)) | sign); // ±0.5 with a's sign
         const Int kMany = __builtin_convertvector(invLn2 * a + half, Int);
-        const Float tk = __builtin_convertvector(kMany, Float);
-        const Float hiMany = a - tk * ln2Hi;
-        const Float loMany = tk * ln2Lo;
-
-        const Float hi = select<L> (oneStep, a + ln2Hi, hiMany);
-        const Float lo = select<L> (oneStep, splat<L> (-ln2Lo), loMany);
-        const Int k = selectInt<L> (reduced, selectInt<L> (oneStep, Int{} - 1, kMany), Int{});
-
-        const Float x = select<L> (reduced, hi - lo, a);
+        const Int k = reduced & selectInt<L> (oneStep, Int{} - 1, kMany);
+        const Float tk = __builtin_convertvector(k, Float);
+        const Float hi = a - tk * ln2Hi;
+        const Float lo = tk * ln2Lo;
+        const Float x = hi - lo;
         const Float c = (hi - x) - lo;
 
         // The rational approximation on the reduced argument.
@@ -152,7 +149,7 @@ namespace Detail
         // k = 0: x - (x·e - hxs).
         const Float forZero = x - (x * e - hxs);
 
-        // k ≠ 0: the correction, then 2^k (1 + expm1 (x)) - 1 in one of three ways.
+        // k ≠ 0: the correction, then 2^k (1 + expm1 (x)) - 1 in one of four ways.
         const Float ec = (x * (e - c) - c) - hxs;
         const Float forMinusOne = 0.5f * (x - ec) - 0.5f;
 
@@ -161,20 +158,13 @@ namespace Detail
         const Int below23 = k < 23;
 
         // k ≤ -2 or k > 56: y = 1 - (e - x), scaled, minus 1. 2 ≤ k < 23: y = (1 - 2^-k) - (e - x),
-        // scaled. 1 - 2^-k is exact in a float, so it is the same float as fdlibm's bit pattern.
+        // scaled (1 - 2^-k is exact in a float, so it is the float fdlibm builds from bits).
+        // 23 ≤ k ≤ 56 (|x| of tanh from about 8 up): y = (x - (e + 2^-k)) + 1, scaled.
         const Float twoToMinusK = floatOf<L> ((UInt) (127 - k) << 23);
         const Float lead = select<L> (farOut, splat<L> (1.0f), 1.0f - twoToMinusK);
-        const Float scaled = floatOf<L> (bitsOf<L> (lead - (ec - x)) + scale);
-        Float forOther = select<L> (farOut, scaled - 1.0f, scaled);
-
-        // 23 ≤ k ≤ 56 (|x| of tanh from about 8 up): y = (x - (e + 2^-k)) + 1, scaled.
-        const Int middle = ~farOut & ~below23;
-
-        if (any<L> (middle))
-        {
-            const Float y = (x - (ec + twoToMinusK)) + 1.0f;
-            forOther = select<L> (middle, floatOf<L> (bitsOf<L> (y) + scale), forOther);
-        }
+        const Float scaledLow = floatOf<L> (bitsOf<L> (lead - (ec - x)) + scale);
+        const Float scaledHigh = floatOf<L> (bitsOf<L> ((x - (ec + twoToMinusK)) + 1.0f) + scale);
+        const Float forOther = select<L> (farOut, scaledLow - 1.0f, select<L> (below23, scaledLow, scaledHigh));
 
         const Float result = select<L> (k == 0, forZero, select<L> (k == -1, forMinusOne, forOther));
 
@@ -191,22 +181,24 @@ namespace Detail
         using UInt = typename L::UInt;
 
         const UInt jx = bitsOf<L> (x);
+        const UInt sign = jx & 0x80000000u;
         const Int ix = (Int) (jx & 0x7fffffffu);
-        const Int negative = (Int) jx < 0;
-        const Float ax = floatOf<L> (jx & 0x7fffffffu);
 
         // 2^-55 ≤ |x| < 22: from expm1f. From 1 up, 1 - 2 / (expm1 (2|x|) + 2); below,
-        // -t / (t + 2) with t = expm1 (-2|x|); then the sign of x. Other lanes give expm1 a 0.
+        // -t / (t + 2) with t = expm1 (-2|x|); then the sign of x (a sign flip is exactly a
+        // negation). Other lanes give expm1 a 0.
         const Int atLeastOne = ix >= 0x3f800000;
         const Int viaExpm1 = (ix >= 0x24000000) & (ix < 0x41b00000);
-        const Float a = select<L> (viaExpm1, select<L> (atLeastOne, 2.0f * ax, -2.0f * ax), Float{});
+        const UInt minusUnlessAtLeastOne = ~(UInt) atLeastOne & 0x80000000u;
+        const Float twiceMagnitude = 2.0f * floatOf<L> ((UInt) ix);
+        const Float a = floatOf<L> ((bitsOf<L> (twiceMagnitude) | minusUnlessAtLeastOne) & (UInt) viaExpm1);
         const Float t = expm1Lanes<L> (a);
         const Float q = select<L> (atLeastOne, splat<L> (2.0f), -t) / (t + 2.0f);
         const Float z = select<L> (atLeastOne, 1.0f - q, q);
 
         // 22 up: 1 - 1e-30, which rounds to 1.
         const Float magnitude = select<L> (ix >= 0x41b00000, splat<L> (1.0f), z);
-        Float result = select<L> (negative, -magnitude, magnitude);
+        Float result = floatOf<L> (bitsOf<L> (magnitude) ^ sign);
 
         // Below 2^-55 (zeros and subnormals too): x · (1 + x).
         result = select<L> (ix < 0x24000000, x * (1.0f + x), result);
@@ -215,7 +207,7 @@ namespace Detail
         const Int nonFinite = ix >= 0x7f800000;
 
         if (any<L> (nonFinite))
-            result = select<L> (nonFinite, 1.0f / x + select<L> (negative, splat<L> (-1.0f), splat<L> (1.0f)), result);
+            result = select<L> (nonFinite, 1.0f / x + floatOf<L> (bitsOf<L> (splat<L> (1.0f)) | sign), result);
 
         return result;
     }
