@@ -273,7 +273,7 @@ BRISVANE_CHAIN_INLINE void processChunk (ToneChannel* tone, float* const* io, si
 
     // Input gain (this is what the input meter shows), drive pre-gain, then pre-emphasis:
     // +3 dB lows, -2 dB highs.
-    for (size_t i = 0; i < n; ++i)
+    const auto emphasise = [&] (size_t i)
     {
         const float a0 = f.g[i] * limitInput (in[0][i]);
         const float a1 = f.g[i] * limitInput (in[1][i]);
@@ -284,37 +284,72 @@ BRISVANE_CHAIN_INLINE void processChunk (ToneChannel* tone, float* const* io, si
         const Float2 emphasised = c.preHighShelf.process (c.preLowShelf.process (c.highPass.process (v)));
         s[0][i] = emphasised[0];
         s[1][i] = emphasised[1];
-    }
+    };
 
-    // Saturator, mixed with the clean signal by the drive amount: the tanh of the whole chunk
-    // at once (m holds it for a moment), so the filter recursions run undisturbed.
-    for (size_t ch = 0; ch < numChannels; ++ch)
+    // Saturator, mixed with the clean signal by the drive amount: the tanh of a whole batch of
+    // frames at once (m holds it for a moment).
+    const auto saturate = [&] (size_t start, size_t count)
     {
-        for (size_t i = 0; i < n; ++i)
-            m[ch][i] = saturatorArgument (s[ch][i]);
-
-        tanhInPlace<Lanes, vectorTanh> (m[ch], n);
-
-        for (size_t i = 0; i < n; ++i)
+        for (size_t ch = 0; ch < numChannels; ++ch)
         {
-            const float sat = f.d[i] != 0.0f ? saturatorOutput (m[ch][i]) : saturatedSilence;
-            m[ch][i] = driveMix (s[ch][i], sat, f.d[i]);
-        }
-    }
+            for (size_t i = start; i < start + count; ++i)
+                m[ch][i] = saturatorArgument (s[ch][i]);
 
-    if (! stereo)
-        std::fill (m[1], m[1] + n, 0.0f);
+            tanhInPlace<Lanes, vectorTanh> (m[ch] + start, count);
+
+            for (size_t i = start; i < start + count; ++i)
+            {
+                const float sat = f.d[i] != 0.0f ? saturatorOutput (m[ch][i]) : saturatedSilence;
+                m[ch][i] = driveMix (s[ch][i], sat, f.d[i]);
+            }
+        }
+
+        if (! stereo)
+            std::fill (m[1] + start, m[1] + start + count, 0.0f);
+    };
 
     // De-emphasis (the exact inverse of the pre-emphasis), the DC blocker, then level
     // compensation and output gain, multiplied in that order.
-    for (size_t i = 0; i < n; ++i)
+    const auto deEmphasise = [&] (size_t i)
     {
         const Float2 u = c.postHighShelf.process (c.postLowShelf.process (Float2{ m[0][i], m[1][i] }));
         const Double2 y = c.dcBlocker.process (widen (u), Double2{ dcCoefficient, dcCoefficient });
         const Float2 scaled = roundToFloat (y) * f.comp[i] * f.outGain[i];
         o[0][i] = scaled[0];
         o[1][i] = scaled[1];
+    };
+
+    // The chunk goes through in batches of frames, and the de-emphasis of one batch runs in the
+    // same loop as the pre-emphasis of the next: the two filter recursions do not depend on each
+    // other, so they overlap. Each stage still takes the frames in order, so every value is the
+    // same.
+    constexpr size_t batch = 16;
+    size_t previous = 0, previousCount = 0;
+
+    for (size_t start = 0; start < n; start += batch)
+    {
+        const size_t count = std::min (batch, n - start);
+        const size_t both = std::min (count, previousCount);
+
+        for (size_t i = 0; i < both; ++i)
+        {
+            emphasise (start + i);
+            deEmphasise (previous + i);
+        }
+
+        for (size_t i = both; i < count; ++i)
+            emphasise (start + i);
+
+        for (size_t i = both; i < previousCount; ++i)
+            deEmphasise (previous + i);
+
+        saturate (start, count);
+        previous = start;
+        previousCount = count;
     }
+
+    for (size_t i = 0; i < previousCount; ++i)
+        deEmphasise (previous + i);
 
     // Soft clipper, and the output meter.
     for (size_t ch = 0; ch < numChannels; ++ch)
