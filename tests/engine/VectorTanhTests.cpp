@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using namespace EngineTest;
@@ -131,6 +133,29 @@ TEST_P (VectorTanhVariant, GivesTanhfBitsAtEveryBranchEdge)
 TEST_P (VectorTanhVariant, GivesTanhfBitsOverTheChainsWholeRange)
 {
     EXPECT_EQ (firstMismatch (GetParam(), chainRange()), "");
+}
+
+TEST_P (VectorTanhVariant, GivesTanhfBitsWithEveryBranchMixedInOneVector)
+{
+    // The inputs above come in runs, so most vectors take one branch in every lane. Shuffled,
+    // the lanes of one vector take different branches (and NaN and Inf sit among finite
+    // values), as the chain's signal gives them.
+    std::vector<float> inputs = branchEdges();
+    const std::vector<float> range = chainRange();
+
+    for (size_t i = 0; i < range.size(); i += 7)
+        inputs.push_back (range[i]);
+
+    for (const uint32_t b : { 0x7fc00000u, 0xffc00001u, 0x7f800000u, 0xff800000u })
+        for (int copies = 0; copies < 64; ++copies)
+            inputs.push_back (fromBits (b));
+
+    Random random (321u);
+
+    for (size_t i = inputs.size() - 1; i > 0; --i)
+        std::swap (inputs[i], inputs[(size_t) random.nextInt ((int) i + 1)]);
+
+    EXPECT_EQ (firstMismatch (GetParam(), inputs), "");
 }
 
 TEST_P (VectorTanhVariant, GivesTanhfBitsWithDenormalsFlushedAsTheChainRunsIt)
