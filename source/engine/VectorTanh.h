@@ -146,12 +146,13 @@ namespace Detail
         const Float t = 3.0f - r1 * hfx;
         const Float e = hxs * ((r1 - t) / (6.0f - x * t));
 
-        // k = 0: x - (x·e - hxs).
-        const Float forZero = x - (x * e - hxs);
-
-        // k ≠ 0: the correction, then 2^k (1 + expm1 (x)) - 1 in one of four ways.
+        // The correction for k ≠ 0, ec = x·(e - c) - c - hxs. For k = 0, c is 0 and ec is
+        // x·e - hxs, what fdlibm subtracts from x there, so one difference x - ec serves every
+        // k: k = 0 returns it; k = -1 returns 0.5·(x - ec) - 0.5; and fdlibm's t - (ec - x) for
+        // |k| ≥ 2 is t + (x - ec), since ec - x is exactly -(x - ec).
         const Float ec = (x * (e - c) - c) - hxs;
-        const Float forMinusOne = 0.5f * (x - ec) - 0.5f;
+        const Float xMinusEc = x - ec;
+        const Float forMinusOne = 0.5f * xMinusEc - 0.5f;
 
         const UInt scale = (UInt) k << 23; // adds k to a float's exponent
         const Int farOut = (k <= -2) | (k > 56);
@@ -162,11 +163,11 @@ namespace Detail
         // 23 ≤ k ≤ 56 (|x| of tanh from about 8 up): y = (x - (e + 2^-k)) + 1, scaled.
         const Float twoToMinusK = floatOf<L> ((UInt) (127 - k) << 23);
         const Float lead = select<L> (farOut, splat<L> (1.0f), 1.0f - twoToMinusK);
-        const Float scaledLow = floatOf<L> (bitsOf<L> (lead - (ec - x)) + scale);
+        const Float scaledLow = floatOf<L> (bitsOf<L> (lead + xMinusEc) + scale);
         const Float scaledHigh = floatOf<L> (bitsOf<L> ((x - (ec + twoToMinusK)) + 1.0f) + scale);
         const Float forOther = select<L> (farOut, scaledLow - 1.0f, select<L> (below23, scaledLow, scaledHigh));
 
-        const Float result = select<L> (k == 0, forZero, select<L> (k == -1, forMinusOne, forOther));
+        const Float result = select<L> (k == 0, xMinusEc, select<L> (k == -1, forMinusOne, forOther));
 
         // |a| < 2^-25: a itself.
         return select<L> (ha < 0x33000000, a, result);
