@@ -455,21 +455,10 @@ constexpr ChunkedChain::Variant table[] = {
     { "fma", cpuHasAvx2AndFma, processBlock<Fma, true>, processBlock<Fma, false> },
 };
 
-const ChunkedChain::Variant& choose() noexcept
-{
-    const ChunkedChain::Variant* best = &table[0];
-
-    for (const auto& v : table)
-        if (v.isSupported())
-            best = &v;
-
-    return *best;
-}
-
 // Chosen once, while the program or the module is loaded (a plain function pointer, not an
 // ifunc: nothing runs before the sanitizers' runtimes are up). The guard runs then too, on this
 // thread: the vector tanh is used only if it gives the running C library's tanhf bits.
-const ChunkedChain::Variant& selected = choose();
+const ChunkedChain::Variant& selected = CpuVariants::best (CpuVariants::listOf (table));
 const bool vectorTanhAgrees = VectorTanh::agreesWith (&::tanhf);
 const ChunkedChain::BlockFunction selectedProcess = ChunkedChain::blockFunction (selected, vectorTanhAgrees);
 } // namespace
@@ -478,7 +467,7 @@ namespace ChunkedChain
 {
 VariantList variants() noexcept
 {
-    return { table, sizeof (table) / sizeof (table[0]) };
+    return CpuVariants::listOf (table);
 }
 
 const Variant& selectedVariant() noexcept

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "ChainState.h"
+#include "CpuVariants.h"
 
 #include <cstddef>
 
@@ -34,14 +35,7 @@ struct Variant
 
 /** Every variant, from the baseline (any x86-64) up; the dispatch takes the last one that the
     CPU supports. */
-struct VariantList
-{
-    const Variant* first;
-    size_t count;
-
-    const Variant* begin() const noexcept { return first; }
-    const Variant* end() const noexcept { return first + count; }
-};
+using VariantList = CpuVariants::List<Variant>;
 
 VariantList variants() noexcept;
 

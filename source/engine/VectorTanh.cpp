@@ -31,18 +31,7 @@ constexpr Variant table[] = {
     { "avx2", cpuHasAvx2, applyAvx2 },
 };
 
-const Variant& choose() noexcept
-{
-    const Variant* best = &table[0];
-
-    for (const auto& v : table)
-        if (v.isSupported())
-            best = &v;
-
-    return *best;
-}
-
-const Variant& selected = choose();
+const Variant& selected = CpuVariants::best (CpuVariants::listOf (table));
 
 float fromBits (uint32_t b) noexcept
 {
@@ -68,7 +57,7 @@ namespace VectorTanh
 {
 VariantList variants() noexcept
 {
-    return { table, sizeof (table) / sizeof (table[0]) };
+    return CpuVariants::listOf (table);
 }
 
 const Variant& selectedVariant() noexcept

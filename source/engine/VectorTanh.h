@@ -14,6 +14,8 @@
 // branches meet (sampleInputs), and the chain falls back to the library where they differ.
 #pragma once
 
+#include "CpuVariants.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -256,14 +258,7 @@ struct Variant
     ArrayFunction apply;
 };
 
-struct VariantList
-{
-    const Variant* first;
-    size_t count;
-
-    const Variant* begin() const noexcept { return first; }
-    const Variant* end() const noexcept { return first + count; }
-};
+using VariantList = CpuVariants::List<Variant>;
 
 /** Every variant, SSE2 first; the dispatch takes the last one the CPU supports. */
 VariantList variants() noexcept;
