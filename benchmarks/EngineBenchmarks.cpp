@@ -1,5 +1,5 @@
 // The audio engine's cost per stereo frame: processBlock, the chunked chain alone in each of its
-// variants, the plain chain (engine/Chain.h, the straightforward version), and the floor (the
+// variants (and against its form before the vector tanh), the plain chain (engine/Chain.h, the straightforward version), and the floor (the
 // least work the chain has to do). Each block of the engine is timed next to the floors on the
 // same audio in the same loop, so the ratios hold on a noisy machine.
 //
@@ -365,6 +365,174 @@ void chunkedChainBenchmark (benchmark::State& state, const ChunkedChain::Variant
     chainBenchmark (state, variant->process);
 }
 
+/** The chain's serial part alone, the floor under any version of it that keeps its bits: both
+    channels' five biquads and DC blocker, in the lanes of a pair of doubles and rounded to
+    float between the stages as the chain does, with the pre-emphasis of each batch of 16
+    frames in the same loop as the de-emphasis of the batch before, as the chunked chain runs
+    them, and nothing else. The order of each recursion's operations is fixed by the output
+    bits, so their latency cannot be cut. Compiled for AVX2 and FMA like the "fma" variant
+    (nothing here is fused). */
+struct RecursionFloor
+{
+    using Double2 = double __attribute__ ((vector_size (16)));
+    using Float2 = float __attribute__ ((vector_size (8)));
+
+    struct Section
+    {
+        Double2 b0, b1, b2, a1, a2, z1 = {}, z2 = {};
+
+        inline __attribute__ ((always_inline)) Float2 run (Float2 in) noexcept
+        {
+            const Double2 x = __builtin_convertvector(in, Double2);
+            const Double2 y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            return __builtin_convertvector(y, Float2);
+        }
+    };
+
+    static Section pairOf (const Biquad& l, const Biquad& r)
+    {
+        Section pair;
+        pair.b0 = Double2{ l.b0, r.b0 };
+        pair.b1 = Double2{ l.b1, r.b1 };
+        pair.b2 = Double2{ l.b2, r.b2 };
+        pair.a1 = Double2{ l.a1, r.a1 };
+        pair.a2 = Double2{ l.a2, r.a2 };
+        return pair;
+    }
+
+    Section s0, s1, s2, s3, s4;
+    Double2 x1 = {}, y1 = {}, r;
+
+    explicit RecursionFloor (const ChainState& c)
+        : s0 (pairOf (c.tone[0].highPass, c.tone[1].highPass))
+        , s1 (pairOf (c.tone[0].preLowShelf, c.tone[1].preLowShelf))
+        , s2 (pairOf (c.tone[0].preHighShelf, c.tone[1].preHighShelf))
+        , s3 (pairOf (c.tone[0].postLowShelf, c.tone[1].postLowShelf))
+        , s4 (pairOf (c.tone[0].postHighShelf, c.tone[1].postHighShelf))
+        , r{ c.dcCoefficient, c.dcCoefficient }
+    {
+    }
+
+    __attribute__ ((noinline, target ("avx2,fma"))) void process (float* left, float* right, size_t numFrames) noexcept
+    {
+        constexpr size_t batch = 16;
+        Float2 s[batch];
+
+        for (size_t start = 0; start < numFrames; start += batch)
+        {
+            const size_t count = std::min (batch, numFrames - start);
+
+            for (size_t i = 0; i < count; ++i)
+            {
+                // De-emphasis of the batch before (in s), pre-emphasis of this one.
+                if (start > 0)
+                {
+                    const Double2 u = __builtin_convertvector(s4.run (s3.run (s[i])), Double2);
+                    const Double2 y = (u - x1) + r * y1;
+                    x1 = u;
+                    y1 = y;
+                    const Float2 out = __builtin_convertvector(y, Float2);
+                    left[start - batch + i] = out[0];
+                    right[start - batch + i] = out[1];
+                }
+
+                s[i] = s2.run (s1.run (s0.run (Float2{ left[start + i], right[start + i] })));
+            }
+        }
+
+        // The last batch's de-emphasis (blocks here are whole batches).
+        for (size_t i = 0; i < batch && numFrames >= batch; ++i)
+        {
+            const Double2 u = __builtin_convertvector(s4.run (s3.run (s[i])), Double2);
+            const Double2 y = (u - x1) + r * y1;
+            x1 = u;
+            y1 = y;
+            left[numFrames - batch + i] = (float) y[0];
+            right[numFrames - batch + i] = (float) y[1];
+        }
+    }
+};
+
+/** One variant of the chunked chain against the chain as it was before the vector tanh (the
+    same variant with tanhf, processWithLibmTanh) and against the copy floor (both channels'
+    samples copied once, the least any block function does), all three on the same block in
+    the same loop, and the floor of the chain's filter recursions (RecursionFloor). Counters:
+    ns_per_frame, previous_ns_per_frame, ratio_to_previous, copy_ns_per_frame, ratio_to_copy,
+    recursion_floor_ns_per_frame, ratio_to_recursion_floor. */
+void chainAgainstPreviousBenchmark (benchmark::State& state, const ChunkedChain::Variant* variant)
+{
+    if (! variant->isSupported())
+    {
+        state.SkipWithError ((std::string ("this CPU lacks the instructions of the ") + variant->name + " variant").c_str());
+        return;
+    }
+
+    const double rate = (double) state.range (0);
+    const int blockSize = (int) state.range (1);
+    const bool automated = state.range (2) != 0;
+    ChainState chain = preparedChain (rate), previous = preparedChain (rate);
+    ChainParameters parameters{ steadyInputDb, steadyDrive, steadyOutputDb };
+    juce::AudioBuffer<float> buffer (2, blockSize), previousBuffer (2, blockSize), copyBuffer (2, blockSize);
+    RecursionFloor recursions (chain);
+    Automation automation;
+    int position = 0;
+    double seconds = 0.0, previousSeconds = 0.0, copySeconds = 0.0, recursionSeconds = 0.0;
+    long long frames = 0;
+    ScopedFlushToZero flushToZero;
+
+    for (auto _ : state)
+    {
+        if (automated)
+        {
+            ++automation.block;
+            parameters = { automation.inputDb(), automation.drive(), automation.outputDb() };
+        }
+
+        const int blockStart = position;
+        programme().feed (buffer, position);
+        int otherPosition = blockStart;
+        programme().feed (previousBuffer, otherPosition);
+
+        const auto t0 = Clock::now();
+        variant->process (chain, parameters, buffer.getWritePointer (0), buffer.getWritePointer (1), (size_t) blockSize);
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        variant->processWithLibmTanh (previous, parameters, previousBuffer.getWritePointer (0), previousBuffer.getWritePointer (1), (size_t) blockSize);
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize (previousBuffer.getReadPointer (0));
+        copyBuffer.copyFrom (0, 0, previousBuffer, 0, 0, blockSize);
+        copyBuffer.copyFrom (1, 0, previousBuffer, 1, 0, blockSize);
+        const auto t3 = Clock::now();
+        benchmark::DoNotOptimize (copyBuffer.getReadPointer (0));
+        recursions.process (copyBuffer.getWritePointer (0), copyBuffer.getWritePointer (1), (size_t) blockSize);
+        const auto t4 = Clock::now();
+        benchmark::DoNotOptimize (copyBuffer.getReadPointer (0));
+
+        seconds += secondsBetween (t0, t1);
+        previousSeconds += secondsBetween (t1, t2);
+        copySeconds += secondsBetween (t2, t3);
+        recursionSeconds += secondsBetween (t3, t4);
+        frames += blockSize;
+        state.SetIterationTime (secondsBetween (t0, t1));
+    }
+
+    const double ns = seconds * 1.0e9 / (double) frames;
+    const double previousNs = previousSeconds * 1.0e9 / (double) frames;
+    const double copyNs = copySeconds * 1.0e9 / (double) frames;
+    state.counters["ns_per_frame"] = ns;
+    state.counters["pct_core_48k"] = ns * 48000.0 / 1.0e9 * 100.0;
+    state.counters["previous_ns_per_frame"] = previousNs;
+    state.counters["ratio_to_previous"] = ns / previousNs;
+    state.counters["copy_ns_per_frame"] = copyNs;
+    state.counters["ratio_to_copy"] = ns / copyNs;
+    const double recursionNs = recursionSeconds * 1.0e9 / (double) frames;
+    state.counters["recursion_floor_ns_per_frame"] = recursionNs;
+    state.counters["ratio_to_recursion_floor"] = ns / recursionNs;
+    state.SetItemsProcessed (frames);
+}
+
 /** The floors alone: with and without the gain law's pow and sqrt, in either order, and with
     the input limiter added, to show what the limiter costs in a plain loop. */
 void floorBenchmark (benchmark::State& state)
@@ -435,11 +603,18 @@ void engineArguments (benchmark::internal::Benchmark* b)
     b->UseManualTime();
 }
 
-/** One benchmark per variant of the chunked chain, under its name. */
+/** One benchmark per variant of the chunked chain, under its name, and each variant against
+    its previous form at 48 kHz, steady and automated, in blocks of 512. */
 bool registerChunkedChainVariants()
 {
     for (const auto& variant : ChunkedChain::variants())
         benchmark::RegisterBenchmark ((std::string ("Engine/ChunkedChain/") + variant.name).c_str(), chunkedChainBenchmark, &variant)->Apply (engineArguments);
+
+    for (const auto& variant : ChunkedChain::variants())
+        benchmark::RegisterBenchmark ((std::string ("Engine/ChainAgainstPrevious/") + variant.name).c_str(), chainAgainstPreviousBenchmark, &variant)
+            ->ArgNames ({ "rate", "block", "automated" })
+            ->ArgsProduct ({ { 48000 }, { 512 }, { 0, 1 } })
+            ->UseManualTime();
 
     return true;
 }

@@ -1,6 +1,7 @@
 #include "ChunkedChain.h"
 
 #include "SaturationStages.h"
+#include "VectorTanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,10 +133,9 @@ struct BiquadPair
         return roundToFloat (y);
     }
 
-    void storeState (Biquad& l, Biquad& r) const noexcept
+    void storeState (Biquad& b, int lane) const noexcept
     {
-        l.z1 = z1[0], l.z2 = z2[0];
-        r.z1 = z1[1], r.z2 = z2[1];
+        b.z1 = z1[lane], b.z2 = z2[lane];
     }
 };
 
@@ -158,10 +158,9 @@ struct DcBlockerPair
         return y;
     }
 
-    void storeState (DcBlocker& l, DcBlocker& r) const noexcept
+    void storeState (DcBlocker& d, int lane) const noexcept
     {
-        l.x1 = x1[0], l.y1 = y1[0];
-        r.x1 = x1[1], r.y1 = y1[1];
+        d.x1 = x1[lane], d.y1 = y1[lane];
     }
 };
 
@@ -181,14 +180,15 @@ struct ToneChannelPair
     {
     }
 
-    void storeState (ToneChannel& l, ToneChannel& r) const noexcept
+    /** Keeps one lane's filter memories in its channel (lane 0 is channel 0). */
+    void storeState (ToneChannel& t, int lane) const noexcept
     {
-        highPass.storeState (l.highPass, r.highPass);
-        preLowShelf.storeState (l.preLowShelf, r.preLowShelf);
-        preHighShelf.storeState (l.preHighShelf, r.preHighShelf);
-        postLowShelf.storeState (l.postLowShelf, r.postLowShelf);
-        postHighShelf.storeState (l.postHighShelf, r.postHighShelf);
-        dcBlocker.storeState (l.dcBlocker, r.dcBlocker);
+        highPass.storeState (t.highPass, lane);
+        preLowShelf.storeState (t.preLowShelf, lane);
+        preHighShelf.storeState (t.preHighShelf, lane);
+        postLowShelf.storeState (t.postLowShelf, lane);
+        postHighShelf.storeState (t.postHighShelf, lane);
+        dcBlocker.storeState (t.dcBlocker, lane);
     }
 };
 
@@ -204,9 +204,62 @@ struct Peaks
     float out[2] = { 0.0f, 0.0f };
 };
 
+/** tanh of n values in place: the vector tanh in the variant's lanes (the same bits as
+    tanhf), or tanhf itself, one value at a time, where the guard found the C library
+    different. */
+template <typename Lanes, bool vectorTanh>
+BRISVANE_CHAIN_INLINE void tanhInPlace (float* x, size_t n) noexcept
+{
+    if constexpr (vectorTanh)
+    {
+        VectorTanh::Detail::applyLanes<Lanes> (x, x, n);
+    }
+    else
+    {
+        for (size_t i = 0; i < n; ++i)
+            x[i] = std::tanh (x[i]);
+    }
+}
+
+/** The soft clipper over n samples of one channel. Only the vectors of samples with one on the
+    knee take the tanh: on most material the clipper is idle. */
+template <typename Lanes, bool vectorTanh>
+BRISVANE_CHAIN_INLINE void softClipChannel (const float* o, float* out, size_t n) noexcept
+{
+    using namespace Saturation;
+    constexpr size_t width = Lanes::width;
+
+    for (size_t start = 0; start < n; start += width)
+    {
+        const size_t w = std::min (width, n - start);
+        bool bends = false;
+
+        for (size_t i = 0; i < w; ++i)
+            bends |= softClipBends (o[start + i]);
+
+        if (! bends)
+        {
+            std::copy (o + start, o + start + w, out + start);
+            continue;
+        }
+
+        float excess[width] = {};
+
+        for (size_t i = 0; i < w; ++i)
+            excess[i] = softClipExcess (o[start + i]);
+
+        tanhInPlace<Lanes, vectorTanh> (excess, w);
+
+        for (size_t i = 0; i < w; ++i)
+            out[start + i] = softClipBends (o[start + i]) ? softClipKneeOutput (o[start + i], excess[i]) : o[start + i];
+    }
+}
+
 /** One chunk through the whole chain, in place. io[0] is channel 0; io[1] is channel 1 in
     stereo, nullptr in mono. In mono, lane 1 runs on a copy of channel 0 with a copy of
-    tone[1] and nothing of it is kept: no output, no peak, no filter state. */
+    tone[1] and nothing of it is kept: no output, no peak, no filter state. Lanes are the
+    vector tanh's; with vectorTanh false the saturator and clipper call tanhf instead. */
+template <typename Lanes, bool vectorTanh>
 BRISVANE_CHAIN_INLINE void processChunk (ToneChannel* tone, float* const* io, size_t n, const FrameValues& f, double dcCoefficient, Peaks& peaks) noexcept
 {
     using namespace Saturation;
@@ -220,7 +273,7 @@ BRISVANE_CHAIN_INLINE void processChunk (ToneChannel* tone, float* const* io, si
 
     // Input gain (this is what the input meter shows), drive pre-gain, then pre-emphasis:
     // +3 dB lows, -2 dB highs.
-    for (size_t i = 0; i < n; ++i)
+    const auto emphasise = [&] (size_t i)
     {
         const float a0 = f.g[i] * limitInput (in[0][i]);
         const float a1 = f.g[i] * limitInput (in[1][i]);
@@ -231,44 +284,81 @@ BRISVANE_CHAIN_INLINE void processChunk (ToneChannel* tone, float* const* io, si
         const Float2 emphasised = c.preHighShelf.process (c.preLowShelf.process (c.highPass.process (v)));
         s[0][i] = emphasised[0];
         s[1][i] = emphasised[1];
-    }
+    };
 
-    // Saturator, mixed with the clean signal by the drive amount. (tanh and fma are libm
-    // calls; in a loop of their own they leave the filter recursions undisturbed.)
-    for (size_t ch = 0; ch < numChannels; ++ch)
+    // Saturator, mixed with the clean signal by the drive amount: the tanh of a whole batch of
+    // frames at once (m holds it for a moment).
+    const auto saturate = [&] (size_t start, size_t count)
     {
-        for (size_t i = 0; i < n; ++i)
+        for (size_t ch = 0; ch < numChannels; ++ch)
         {
-            const float sat = f.d[i] != 0.0f ? saturate (s[ch][i]) : saturatedSilence;
-            m[ch][i] = driveMix (s[ch][i], sat, f.d[i]);
-        }
-    }
+            for (size_t i = start; i < start + count; ++i)
+                m[ch][i] = saturatorArgument (s[ch][i]);
 
-    if (! stereo)
-        std::fill (m[1], m[1] + n, 0.0f);
+            tanhInPlace<Lanes, vectorTanh> (m[ch] + start, count);
+
+            for (size_t i = start; i < start + count; ++i)
+            {
+                const float sat = f.d[i] != 0.0f ? saturatorOutput (m[ch][i]) : saturatedSilence;
+                m[ch][i] = driveMix (s[ch][i], sat, f.d[i]);
+            }
+        }
+
+        if (! stereo)
+            std::fill (m[1] + start, m[1] + start + count, 0.0f);
+    };
 
     // De-emphasis (the exact inverse of the pre-emphasis), the DC blocker, then level
     // compensation and output gain, multiplied in that order.
-    for (size_t i = 0; i < n; ++i)
+    const auto deEmphasise = [&] (size_t i)
     {
         const Float2 u = c.postHighShelf.process (c.postLowShelf.process (Float2{ m[0][i], m[1][i] }));
         const Double2 y = c.dcBlocker.process (widen (u), Double2{ dcCoefficient, dcCoefficient });
         const Float2 scaled = roundToFloat (y) * f.comp[i] * f.outGain[i];
         o[0][i] = scaled[0];
         o[1][i] = scaled[1];
+    };
+
+    // The chunk goes through in batches of frames, and the de-emphasis of one batch runs in the
+    // same loop as the pre-emphasis of the next: the two filter recursions do not depend on each
+    // other, so they overlap. Each stage still takes the frames in order, so every value is the
+    // same.
+    constexpr size_t batch = 16;
+    size_t previous = 0, previousCount = 0;
+
+    for (size_t start = 0; start < n; start += batch)
+    {
+        const size_t count = std::min (batch, n - start);
+        const size_t both = std::min (count, previousCount);
+
+        for (size_t i = 0; i < both; ++i)
+        {
+            emphasise (start + i);
+            deEmphasise (previous + i);
+        }
+
+        for (size_t i = both; i < count; ++i)
+            emphasise (start + i);
+
+        for (size_t i = both; i < previousCount; ++i)
+            deEmphasise (previous + i);
+
+        saturate (start, count);
+        previous = start;
+        previousCount = count;
     }
+
+    for (size_t i = 0; i < previousCount; ++i)
+        deEmphasise (previous + i);
 
     // Soft clipper, and the output meter.
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
+        softClipChannel<Lanes, vectorTanh> (o[ch], io[ch], n);
         float outPeak = peaks.out[ch];
 
         for (size_t i = 0; i < n; ++i)
-        {
-            const float out = softClip (o[ch][i]);
-            outPeak = std::max (std::abs (out), outPeak);
-            io[ch][i] = out;
-        }
+            outPeak = std::max (std::abs (io[ch][i]), outPeak);
 
         peaks.out[ch] = outPeak;
     }
@@ -276,13 +366,15 @@ BRISVANE_CHAIN_INLINE void processChunk (ToneChannel* tone, float* const* io, si
     peaks.in[0] = inPeak[0];
     peaks.in[1] = inPeak[1];
 
-    ToneChannel unusedInMono = tone[1];
-    c.storeState (tone[0], stereo ? tone[1] : unusedInMono);
+    c.storeState (tone[0], 0);
+
+    if (stereo)
+        c.storeState (tone[1], 1);
 }
 
 /** One block: retarget the ramps, then chunk after chunk, then fold the lanes' peaks. Each
     chunk runs through the variant's own builds of the two stages (Stages). */
-template <typename Stages>
+template <typename Stages, bool vectorTanh>
 BlockPeaks processBlock (ChainState& state, const ChainParameters& parameters, float* left, float* right, size_t numFrames) noexcept
 {
     if (numFrames == 0)
@@ -301,7 +393,7 @@ BlockPeaks processBlock (ChainState& state, const ChainParameters& parameters, f
         Stages::nextFrameValues (state.inputSmoother, state.driveSmoother, state.outputGainSmoother, gainLaw, frames, n);
 
         float* const chunk[2] = { left + start, stereo ? right + start : nullptr };
-        Stages::processChunk (state.tone, chunk, n, frames, state.dcCoefficient, peaks);
+        Stages::template processChunk<vectorTanh> (state.tone, chunk, n, frames, state.dcCoefficient, peaks);
     }
 
     if (! stereo)
@@ -314,10 +406,10 @@ BlockPeaks processBlock (ChainState& state, const ChainParameters& parameters, f
 // The variants: the two stages compiled for one instruction set each, everything they call
 // inlined into them. -ffp-contract=off holds in every variant, so nothing is fused but the
 // std::fma calls, and the results are the same (a fused multiply-add is exact by definition).
-// A new variant (AVX2, say) is one more of these with its target, and one more row in the
-// table below.
+// A new variant is one more of these with its target, and one more row in the table below.
 
-/** The build's own target, x86-64: std::fma is a call into libm. */
+/** The build's own target, x86-64: std::fma is a call into libm, the vector tanh has four
+    lanes (SSE2). */
 struct Baseline
 {
     __attribute__ ((noinline)) static void nextFrameValues (LinearSmoother& input, LinearSmoother& drive, LinearSmoother& output, GainLaw& law, FrameValues& f, size_t n) noexcept
@@ -325,61 +417,57 @@ struct Baseline
         ::nextFrameValues (input, drive, output, law, f, n);
     }
 
+    template <bool vectorTanh>
     __attribute__ ((noinline)) static void processChunk (ToneChannel* tone, float* const* io, size_t n, const FrameValues& f, double dcCoefficient, Peaks& peaks) noexcept
     {
-        ::processChunk (tone, io, n, f, dcCoefficient, peaks);
+        ::processChunk<VectorTanh::Sse2Lanes, vectorTanh> (tone, io, n, f, dcCoefficient, peaks);
     }
 };
 
-/** With FMA (and the AVX it needs): std::fma is the instruction. */
+/** With AVX2 and FMA: std::fma is the instruction, the vector tanh has eight lanes. */
 struct Fma
 {
-    __attribute__ ((noinline, target ("fma"))) static void nextFrameValues (LinearSmoother& input, LinearSmoother& drive, LinearSmoother& output, GainLaw& law, FrameValues& f, size_t n) noexcept
+    __attribute__ ((noinline, target ("avx2,fma"))) static void nextFrameValues (LinearSmoother& input, LinearSmoother& drive, LinearSmoother& output, GainLaw& law, FrameValues& f, size_t n) noexcept
     {
         ::nextFrameValues (input, drive, output, law, f, n);
     }
 
-    __attribute__ ((noinline, target ("fma"))) static void processChunk (ToneChannel* tone, float* const* io, size_t n, const FrameValues& f, double dcCoefficient, Peaks& peaks) noexcept
+    template <bool vectorTanh>
+    __attribute__ ((noinline, target ("avx2,fma"))) static void processChunk (ToneChannel* tone, float* const* io, size_t n, const FrameValues& f, double dcCoefficient, Peaks& peaks) noexcept
     {
-        ::processChunk (tone, io, n, f, dcCoefficient, peaks);
+        ::processChunk<VectorTanh::Avx2Lanes, vectorTanh> (tone, io, n, f, dcCoefficient, peaks);
     }
 };
 
 bool anyCpu() noexcept { return true; }
 
-bool cpuHasFma() noexcept
+bool cpuHasAvx2AndFma() noexcept
 {
-    // The FMA instructions are VEX-encoded: they need the OS to have enabled AVX as well.
+    // VEX-encoded instructions need the OS to have enabled AVX, which the CPU's avx2 flag
+    // (as GCC's runtime reads it) includes. CPUs with FMA but without AVX2 (AMD's family 15h)
+    // run the baseline.
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") && __builtin_cpu_supports ("fma");
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 
 constexpr ChunkedChain::Variant table[] = {
-    { "baseline", anyCpu, processBlock<Baseline> },
-    { "fma", cpuHasFma, processBlock<Fma> },
+    { "baseline", anyCpu, processBlock<Baseline, true>, processBlock<Baseline, false> },
+    { "fma", cpuHasAvx2AndFma, processBlock<Fma, true>, processBlock<Fma, false> },
 };
 
-const ChunkedChain::Variant& choose() noexcept
-{
-    const ChunkedChain::Variant* best = &table[0];
-
-    for (const auto& v : table)
-        if (v.isSupported())
-            best = &v;
-
-    return *best;
-}
-
 // Chosen once, while the program or the module is loaded (a plain function pointer, not an
-// ifunc: nothing runs before the sanitizers' runtimes are up).
-const ChunkedChain::Variant& selected = choose();
+// ifunc: nothing runs before the sanitizers' runtimes are up). The guard runs then too, on this
+// thread: the vector tanh is used only if it gives the running C library's tanhf bits.
+const ChunkedChain::Variant& selected = CpuVariants::best (CpuVariants::listOf (table));
+const bool vectorTanhAgrees = VectorTanh::agreesWith (&::tanhf);
+const ChunkedChain::BlockFunction selectedProcess = ChunkedChain::blockFunction (selected, vectorTanhAgrees);
 } // namespace
 
 namespace ChunkedChain
 {
 VariantList variants() noexcept
 {
-    return { table, sizeof (table) / sizeof (table[0]) };
+    return CpuVariants::listOf (table);
 }
 
 const Variant& selectedVariant() noexcept
@@ -387,9 +475,19 @@ const Variant& selectedVariant() noexcept
     return selected;
 }
 
+BlockFunction blockFunction (const Variant& variant, bool vectorTanhAgreesWithLibm) noexcept
+{
+    return vectorTanhAgreesWithLibm ? variant.process : variant.processWithLibmTanh;
+}
+
+bool usesVectorTanh() noexcept
+{
+    return vectorTanhAgrees;
+}
+
 BlockPeaks process (ChainState& state, const ChainParameters& parameters, float* left, float* right, size_t numFrames) noexcept
 {
-    return selected.process (state, parameters, left, right, numFrames);
+    return selectedProcess (state, parameters, left, right, numFrames);
 }
 } // namespace ChunkedChain
 

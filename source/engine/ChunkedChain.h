@@ -3,11 +3,14 @@
 // precision as the plain chain (Chain.h), so the same bits; tests prove it for every variant.
 //
 // The code is compiled once per instruction set (the variants) and a dispatch, chosen once when
-// the program or module is loaded, runs the best one the CPU has. Tests and benchmarks can run
-// each variant by name.
+// the program or module is loaded, runs the best one the CPU has. The saturator and the soft
+// clipper take their tanh from VectorTanh, which gives tanhf's bits, or (if a check at load
+// finds that the running C library's tanhf differs) from tanhf itself. Tests and benchmarks can
+// run each variant, either way, by name.
 #pragma once
 
 #include "ChainState.h"
+#include "CpuVariants.h"
 
 #include <cstddef>
 
@@ -24,27 +27,29 @@ using BlockFunction = BlockPeaks (*) (ChainState&, const ChainParameters&, float
 /** The chunked chain compiled for one instruction set. Every variant gives the same bits. */
 struct Variant
 {
-    const char* name;               // "baseline", "fma"
-    bool (*isSupported)() noexcept; // whether this CPU can run it
-    BlockFunction process;
+    const char* name;                  // "baseline" (SSE2), "fma" (AVX2 and FMA)
+    bool (*isSupported)() noexcept;    // whether this CPU can run it
+    BlockFunction process;             // the saturator and soft clipper on the vector tanh
+    BlockFunction processWithLibmTanh; // the same with the C library's tanhf, a value at a time
 };
 
 /** Every variant, from the baseline (any x86-64) up; the dispatch takes the last one that the
     CPU supports. */
-struct VariantList
-{
-    const Variant* first;
-    size_t count;
-
-    const Variant* begin() const noexcept { return first; }
-    const Variant* end() const noexcept { return first + count; }
-};
+using VariantList = CpuVariants::List<Variant>;
 
 VariantList variants() noexcept;
 
 /** The variant that process runs, chosen once at load time. */
 const Variant& selectedVariant() noexcept;
 
-/** One block through the selected variant. */
+/** What process runs of a variant: process where the vector tanh agrees with the C library's
+    tanhf (VectorTanh::agreesWith), processWithLibmTanh where it does not. */
+BlockFunction blockFunction (const Variant& variant, bool vectorTanhAgreesWithLibm) noexcept;
+
+/** Whether the vector tanh agreed with the running C library when the program or the module
+    was loaded, so that process uses it. */
+bool usesVectorTanh() noexcept;
+
+/** One block through the selected variant, with the vector tanh if it agreed. */
 BlockPeaks process (ChainState& state, const ChainParameters& parameters, float* left, float* right, size_t numFrames) noexcept;
 } // namespace ChunkedChain

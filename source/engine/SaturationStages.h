@@ -25,10 +25,22 @@ inline float compensation (float gain, float pre) noexcept
     return 1.0f / std::sqrt (total > 1.0f ? total : 1.0f);
 }
 
-/** Asymmetric saturator; the constant is tanh (0.15) to six digits, so silence stays silent. */
+/** Asymmetric saturator: tanh (s + 0.15) - 0.148885. The constant is tanh (0.15) to six digits,
+    so silence stays silent. The chunked chain takes the tanh of a whole chunk at once, so the
+    steps around it are here on their own as well. */
+inline float saturatorArgument (float s) noexcept
+{
+    return s + 0.15f;
+}
+
+inline float saturatorOutput (float tanhOfArgument) noexcept
+{
+    return tanhOfArgument - 0.148885f;
+}
+
 inline float saturate (float s) noexcept
 {
-    return std::tanh (s + 0.15f) - 0.148885f;
+    return saturatorOutput (std::tanh (saturatorArgument (s)));
 }
 
 /** Crossfade between the clean and the saturated signal: s·(1 − d) + sat·d, where sat·d is
@@ -39,19 +51,36 @@ inline float driveMix (float s, float sat, float drive) noexcept
     return std::fma (s, 1.0f - drive, wet);
 }
 
-/** Straight line below 0.85, then a tanh knee that joins it with slope 1 and approaches 1.0. */
+/** Soft clipper: a straight line below 0.85, then a tanh knee that joins it with slope 1 and
+    approaches 1.0. Its steps are here on their own as well, for the chunked chain. */
+constexpr float softClipKnee = 0.85f;
+constexpr float softClipHeadroom = 1.0f - softClipKnee; // 0.14999998 in single precision
+
+/** Whether o takes the knee: from 0.85 up, and NaN. */
+inline bool softClipBends (float o) noexcept
+{
+    return ! (std::abs (o) < softClipKnee);
+}
+
+/** What the knee takes the tanh of. */
+inline float softClipExcess (float o) noexcept
+{
+    return (std::abs (o) - softClipKnee) / softClipHeadroom;
+}
+
+/** The knee's output for o, given the tanh of its excess. */
+inline float softClipKneeOutput (float o, float tanhOfExcess) noexcept
+{
+    const float sign = o < 0.0f ? -1.0f : 1.0f;
+    return sign * (softClipKnee + softClipHeadroom * tanhOfExcess);
+}
+
 inline float softClip (float o) noexcept
 {
-    constexpr float knee = 0.85f;
-    constexpr float headroom = 1.0f - knee; // 0.14999998 in single precision
-
-    const float magnitude = std::abs (o);
-
-    if (magnitude < knee)
+    if (! softClipBends (o))
         return o;
 
-    const float sign = o < 0.0f ? -1.0f : 1.0f;
-    return sign * (knee + headroom * std::tanh ((magnitude - knee) / headroom));
+    return softClipKneeOutput (o, std::tanh (softClipExcess (o)));
 }
 
 /** Input samples are limited to ±1e6 (+120 dBFS) and a NaN becomes silence before they reach
