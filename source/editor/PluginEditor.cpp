@@ -19,6 +19,10 @@ BrisvaneEditor::BrisvaneEditor (BrisvaneProcessor& p)
 
     setLookAndFeel (&lookAndFeel);
 
+    // paint() covers every pixel with opaque colour, so JUCE need not paint what lies behind the
+    // editor (a host's wrapper fills its area black) within each meter's repaint.
+    setOpaque (true);
+
     panelImage = loadEmbeddedImage (BinaryData::panel_metal_png, BinaryData::panel_metal_pngSize);
 
     inMeter.caption = "IN";

@@ -147,3 +147,26 @@ TEST_F (EditorPaint, FallsBackToThePlainGradientWithoutThePanelImage)
     EXPECT_GT (plain.getPixelAt (340, 72).getRed(), 230);
     EXPECT_LT (plain.getPixelAt (30, 390).getPerceivedBrightness(), backgroundGradientAt (390, 620).getPerceivedBrightness());
 }
+
+TEST_F (EditorPaint, CoversEveryPixelOpaquelyAsItsOpaqueFlagPromises)
+{
+    // The editor says it is opaque, so nothing behind it is painted: a pixel it left
+    // transparent would show whatever the host's window last held.
+    ASSERT_TRUE (editor.isOpaque());
+
+    const auto countTranslucent = [&]
+    {
+        const auto image = renderPanelOnly (editor);
+        int translucent = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                translucent += image.getPixelAt (x, y).getAlpha() != 255 ? 1 : 0;
+
+        return translucent;
+    };
+
+    EXPECT_EQ (countTranslucent(), 0) << "with the panel image";
+    Probe::panelImage (editor) = {};
+    EXPECT_EQ (countTranslucent(), 0) << "without it";
+}
