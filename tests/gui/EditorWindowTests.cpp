@@ -6,6 +6,7 @@
 #include "AudioThread.h"
 #include "EditorProbe.h"
 #include "EditorTestSupport.h"
+#include "HostCommandLine.h"
 #include "Lv2Host.h"
 #include "RawVst3Module.h"
 #include "TestEnvironment.h"
@@ -25,11 +26,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace
 {
-#ifdef BRISVANE_HOST_PATH
-const juce::File hostProgram{ BRISVANE_HOST_PATH };
-#else
-const juce::File hostProgram;
-#endif
+const juce::File hostProgram = HostCommandLine::program();
 
 constexpr int paintWaitMs = 300;
 
@@ -134,29 +131,6 @@ struct HostedEditor : public ::testing::Test
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<Hosting::EditorWindow> window;
 };
-
-struct RunResult
-{
-    int exitCode = -1;
-    juce::String output; // stdout and stderr together
-};
-
-RunResult run (const juce::StringArray& command)
-{
-    juce::ChildProcess child;
-    RunResult result;
-
-    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-    {
-        result.output = "could not start " + command.joinIntoString (" ");
-        return result;
-    }
-
-    result.output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
-    result.exitCode = (int) child.getExitCode();
-    return result;
-}
 } // namespace
 
 TEST_F (HostedEditor, Is680By620AndTheModuleRefusesToResizeIt)
@@ -272,14 +246,14 @@ TEST (HostScreenshotCommand, SavesTheEditorOfAFactoryPresetAsAPng)
         GTEST_SKIP() << "brisvane-host is not built in this tree";
 
     const auto png = TestEnvironment::home().getChildFile ("shots/console-warm.png");
-    const auto result = run ({ hostProgram.getFullPathName(),
-                               "screenshot",
-                               TestEnvironment::builtBundle().getFullPathName(),
-                               png.getFullPathName(),
-                               "--preset",
-                               "Console Warm",
-                               "--wait-ms",
-                               "200" });
+    const auto result = HostCommandLine::runCommand ({ hostProgram.getFullPathName(),
+                                                       "screenshot",
+                                                       TestEnvironment::builtBundle().getFullPathName(),
+                                                       png.getFullPathName(),
+                                                       "--preset",
+                                                       "Console Warm",
+                                                       "--wait-ms",
+                                                       "200" });
 
     ASSERT_EQ (result.exitCode, 0) << result.output;
     EXPECT_TRUE (result.output.contains ("Input 4.0 dB")) << result.output;
@@ -305,7 +279,7 @@ TEST (HostScreenshotCommand, SaysWhatToDoWithoutADisplay)
         GTEST_SKIP() << "brisvane-host is not built in this tree";
 
     const auto png = TestEnvironment::home().getChildFile ("shots/none.png");
-    const auto result = run ({ "/usr/bin/env", "-u", "DISPLAY", hostProgram.getFullPathName(), "screenshot", TestEnvironment::builtBundle().getFullPathName(), png.getFullPathName() });
+    const auto result = HostCommandLine::runCommand ({ "/usr/bin/env", "-u", "DISPLAY", hostProgram.getFullPathName(), "screenshot", TestEnvironment::builtBundle().getFullPathName(), png.getFullPathName() });
 
     EXPECT_EQ (result.exitCode, 1) << result.output;
     EXPECT_TRUE (result.output.contains ("brisvane-host: error: screenshot needs an X display")) << result.output;
@@ -318,7 +292,7 @@ TEST (HostScreenshotCommand, RefusesAnOutputThatIsNotAPng)
     if (! hostProgram.existsAsFile())
         GTEST_SKIP() << "brisvane-host is not built in this tree";
 
-    const auto result = run ({ hostProgram.getFullPathName(), "screenshot", TestEnvironment::builtBundle().getFullPathName(), "shot.jpg" });
+    const auto result = HostCommandLine::runCommand ({ hostProgram.getFullPathName(), "screenshot", TestEnvironment::builtBundle().getFullPathName(), "shot.jpg" });
 
     EXPECT_EQ (result.exitCode, 2) << result.output;
     EXPECT_TRUE (result.output.contains (".png")) << result.output;

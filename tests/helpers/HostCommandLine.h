@@ -24,11 +24,9 @@ struct RunResult
     juce::String output; // stdout and stderr together
 };
 
-inline RunResult run (const juce::StringArray& arguments)
+/** Runs a whole command line (its first item the program) and waits up to a minute. */
+inline RunResult runCommand (const juce::StringArray& command)
 {
-    juce::StringArray command{ program().getFullPathName() };
-    command.addArray (arguments);
-
     juce::ChildProcess child;
     RunResult result;
 
@@ -42,6 +40,14 @@ inline RunResult run (const juce::StringArray& arguments)
     child.waitForProcessToFinish (60000);
     result.exitCode = (int) child.getExitCode();
     return result;
+}
+
+/** Runs brisvane-host with these arguments. */
+inline RunResult run (const juce::StringArray& arguments)
+{
+    juce::StringArray command{ program().getFullPathName() };
+    command.addArray (arguments);
+    return runCommand (command);
 }
 
 inline void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits)
