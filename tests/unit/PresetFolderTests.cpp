@@ -93,7 +93,24 @@ bool isUnprivilegedChild()
     has a temporary HOME of its own. Returns the child's exit status (0: the test passed). */
 int runAsUnprivilegedUser (const std::string& testName)
 {
-    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    // nobody may not reach this program where it was built (a checkout inside a folder of mode
+    // 700, as mktemp makes them), so the child runs a copy in a folder everyone can enter.
+    char folderTemplate[] = "/tmp/brisvane-unprivileged-XXXXXX";
+
+    if (::mkdtemp (folderTemplate) == nullptr || ::chmod (folderTemplate, 0755) != 0)
+        return -1;
+
+    const juce::File folder (folderTemplate);
+    const auto copy = folder.getChildFile ("program");
+    const auto original = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+
+    if (! original.copyFileTo (copy) || ::chmod (copy.getFullPathName().toRawUTF8(), 0755) != 0)
+    {
+        folder.deleteRecursively();
+        return -1;
+    }
+
+    const auto program = copy.getFullPathName().toStdString();
     const auto filter = "--gtest_filter=" + testName;
     const pid_t pid = ::fork();
 
@@ -108,8 +125,10 @@ int runAsUnprivilegedUser (const std::string& testName)
     }
 
     int status = 0;
+    const bool waited = pid > 0 && ::waitpid (pid, &status, 0) == pid;
+    folder.deleteRecursively();
 
-    if (pid < 0 || ::waitpid (pid, &status, 0) != pid)
+    if (! waited)
         return -1;
 
     return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
