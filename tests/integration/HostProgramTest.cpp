@@ -206,6 +206,7 @@ TEST_F (HostProgram, RendersTheDemoWithAFactoryPresetExactlyAsTheProcessorDoes)
     const auto dry = runHost ({ "render", bundle, "--set", "bypass=1", "--out", path ("dry.wav") });
     ASSERT_EQ (dry.exitCode, 0) << dry.output;
 
+    ASSERT_TRUE (file ("out").createDirectory()); // the host makes no folders
     const auto warm = runHost ({ "render", bundle, "--preset", "Console Warm", "--out", path ("out/demo-console-warm.wav") });
     ASSERT_EQ (warm.exitCode, 0) << warm.output;
     EXPECT_EQ (settingsLine (warm.output), "Bypass Off | Input 4.0 dB | Drive 0.250 | Output -3.0 dB");
