@@ -140,6 +140,20 @@ inline juce::MemoryBlock extensibleFmtBody (int subFormat, int channels, juce::u
     return body;
 }
 
+/** The 28 bytes of an RF64 file's ds64 chunk: the sizes of the RIFF chunk and the data, and the
+    number of frames, with no table of other chunks' sizes. */
+inline juce::MemoryBlock ds64Body (juce::int64 riffSize, juce::int64 dataSize, juce::int64 frames)
+{
+    juce::MemoryBlock body;
+    juce::MemoryOutputStream out (body, false);
+    out.writeInt64 (riffSize);
+    out.writeInt64 (dataSize);
+    out.writeInt64 (frames);
+    out.writeInt (0);
+    out.flush();
+    return body;
+}
+
 /** Interleaved integer samples as a WAV stores them: 8-bit unsigned, wider ones signed and
     little-endian. */
 inline juce::MemoryBlock pcmBody (const std::vector<int>& samples, int bits)

@@ -219,13 +219,7 @@ const ErrorCase errorCases[] = {
       { writeIn (d, riffFile ({ stereo16Fmt(), { "data", frames16 (100) } }, 36 + 100)); } },
     { "Rf64WhoseDs64ClaimsMore", { RENDER_IN }, 1, "is cut short: its data chunk claims 1000000000000 bytes", [] (const juce::File& d)
       {
-          juce::MemoryBlock ds64;
-          juce::MemoryOutputStream out (ds64, false);
-          out.writeInt64 (4 + 36 + 24 + 8 + 400);
-          out.writeInt64 (1000000000000);
-          out.writeInt64 (250000000000);
-          out.writeInt (0);
-          out.flush();
+          const auto ds64 = ds64Body (4 + 36 + 24 + 8 + 400, 1000000000000, 250000000000);
           writeIn (d, riffFile ({ { "ds64", ds64 }, stereo16Fmt(), { "data", frames16 (100), 0xffffffffu } }, 0xffffffffu, "RF64"));
       } },
     { "Rf64WithoutItsDs64Chunk", { RENDER_IN }, 1, "is damaged: it is an RF64 file without its ds64 chunk", [] (const juce::File& d)

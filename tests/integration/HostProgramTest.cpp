@@ -415,8 +415,8 @@ TEST_F (HostProgram, RendersEveryFormOfWavItTakesSampleForSample)
     {
         // Metadata before and after the samples, and bytes after the RIFF chunk (as an appended tag).
         auto s = integers (2, 1200, 16);
-        auto file = riffFile ({ { "LIST", HostCommandLine::pcmBody (pcmSamples (13, 16), 16) },
-                                { "bext", HostCommandLine::pcmBody (pcmSamples (301, 16), 16) },
+        auto file = riffFile ({ { "LIST", pcmBody (pcmSamples (13, 16), 16) },
+                                { "bext", pcmBody (pcmSamples (301, 16), 16) },
                                 { "fmt ", fmtBody (1, 2, 44100, 16) },
                                 { "data", s.body },
                                 { "junk", juce::MemoryBlock ("odd", 3) } });
@@ -446,13 +446,7 @@ TEST_F (HostProgram, RendersEveryFormOfWavItTakesSampleForSample)
     }
     {
         auto s = integers (2, 600, 16);
-        juce::MemoryBlock ds64;
-        juce::MemoryOutputStream out (ds64, false);
-        out.writeInt64 (4 + 36 + 24 + 8 + 2400);
-        out.writeInt64 (2400);
-        out.writeInt64 (600);
-        out.writeInt (0);
-        out.flush();
+        const auto ds64 = ds64Body (4 + 36 + 24 + 8 + 2400, 2400, 600);
         auto file = riffFile ({ { "ds64", ds64 }, { "fmt ", fmtBody (1, 2, 48000, 16) }, { "data", s.body, 0xffffffffu } }, 0xffffffffu, "RF64");
         forms.push_back ({ "RF64, 16-bit stereo", std::move (s), 48000, std::move (file) });
     }
