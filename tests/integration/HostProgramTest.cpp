@@ -322,8 +322,8 @@ TEST_F (HostProgram, StateInTakesTheModulesOwnStateAsADawOrTheModuleStoresIt)
         componentState = *state;
     }
 
-    // The blob alone, as the processor's getStateInformation writes it (and the LV2 module
-    // keeps it), and the same with its root element in lower case, which the module reads too.
+    // The blob alone, as the processor's getStateInformation writes it, and the same with its
+    // root element in lower case, which the module reads too.
     juce::MemoryBlock blob, lowerCaseBlob;
     {
         BrisvaneProcessor processor;
