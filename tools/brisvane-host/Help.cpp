@@ -80,12 +80,12 @@ namespace
         for (const auto& option : command.options)
         {
             // Kept together as one word, so a line break never splits an option from its value.
-            const auto spec = optionText (option).replace (" ", "\x1f");
+            const auto item = optionText (option).replace (" ", "\x1f");
 
             if (option.occurs == OptionSpec::required)
-                text << " " << spec;
+                text << " " << item;
             else
-                text << " [" << spec << "]" << (option.occurs == OptionSpec::repeatable ? "..." : "");
+                text << " [" << item << "]" << (option.occurs == OptionSpec::repeatable ? "..." : "");
         }
 
         return text;
@@ -119,15 +119,15 @@ namespace
 
         for (const auto& option : command.options)
         {
-            auto spec = "\\fB" + roff (juce::String ("--") + option.name) + "\\fR";
+            auto item = "\\fB" + roff (juce::String ("--") + option.name) + "\\fR";
 
             if (option.takesValue())
-                spec << "\\ \\fI" << roff (option.value) << "\\fR";
+                item << "\\ \\fI" << roff (option.value) << "\\fR";
 
             if (option.occurs == OptionSpec::required)
-                out << spec << "\n";
+                out << item << "\n";
             else
-                out << "[" << spec << "]" << (option.occurs == OptionSpec::repeatable ? "...\\&" : "") << "\n";
+                out << "[" << item << "]" << (option.occurs == OptionSpec::repeatable ? "...\\&" : "") << "\n";
         }
 
         out << ".YS\n";
