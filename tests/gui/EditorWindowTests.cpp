@@ -246,6 +246,7 @@ TEST (HostScreenshotCommand, SavesTheEditorOfAFactoryPresetAsAPng)
         GTEST_SKIP() << "brisvane-host is not built in this tree";
 
     const auto png = TestEnvironment::home().getChildFile ("shots/console-warm.png");
+    ASSERT_TRUE (png.getParentDirectory().createDirectory()); // the host makes no folders
     const auto result = HostCommandLine::runCommand ({ hostProgram.getFullPathName(),
                                                        "screenshot",
                                                        TestEnvironment::builtBundle().getFullPathName(),
@@ -279,6 +280,7 @@ TEST (HostScreenshotCommand, SaysWhatToDoWithoutADisplay)
         GTEST_SKIP() << "brisvane-host is not built in this tree";
 
     const auto png = TestEnvironment::home().getChildFile ("shots/none.png");
+    ASSERT_TRUE (png.getParentDirectory().createDirectory());
     const auto result = HostCommandLine::runCommand ({ "/usr/bin/env", "-u", "DISPLAY", hostProgram.getFullPathName(), "screenshot", TestEnvironment::builtBundle().getFullPathName(), png.getFullPathName() });
 
     EXPECT_EQ (result.exitCode, 1) << result.output;
