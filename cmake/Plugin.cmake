@@ -101,7 +101,8 @@ target_link_options(Brisvane_LV2 PRIVATE
     "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/lv2-exports.map")
 set_property(TARGET Brisvane_LV2 APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/lv2-exports.map")
 brisvane_allow_sanitizer_runtime_from_host(Brisvane_LV2)
-# After JUCE's own step, which writes the Turtle files.
+# After JUCE's own step, which writes the Turtle files (and again whenever the script changes).
+set_property(TARGET Brisvane_LV2 APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/Lv2Turtle.cmake")
 add_custom_command(TARGET Brisvane_LV2 POST_BUILD
     COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:Brisvane_LV2>"
             -P "${PROJECT_SOURCE_DIR}/cmake/Lv2Turtle.cmake"
