@@ -40,10 +40,12 @@ std::unique_ptr<Lv2Host::Plugin> loadLv2 (uint32_t maxBlock = 512)
     return plugin;
 }
 
-/** Runs a command with lilv's search path set to the folder holding the built bundle. */
-std::string runWithLv2Path (const std::string& command, int& exitCode)
+/** Runs a command with lilv's search path set to the folder holding the built bundle, and
+    optionally to the system's LV2 folder too, where the specifications name the plug-in classes. */
+std::string runWithLv2Path (const std::string& command, int& exitCode, bool withSystemFolder = false)
 {
-    const auto line = "LV2_PATH='" + lv2Bundle().getParentDirectory().getFullPathName().toStdString() + "' " + command + " 2>&1";
+    const auto line = "LV2_PATH='" + lv2Bundle().getParentDirectory().getFullPathName().toStdString()
+                      + (withSystemFolder ? ":/usr/lib/lv2" : "") + "' " + command + " 2>&1";
     std::string output;
     auto* pipe = popen (line.c_str(), "r");
 
@@ -150,7 +152,7 @@ std::string lv2StateText (const juce::MemoryBlock& blob) { return blob.toBase64E
 TEST (Lv2Bundle, EveryTurtleFileParses)
 {
     const auto files = lv2Bundle().findChildFiles (juce::File::findFiles, false, "*.ttl");
-    ASSERT_EQ (files.size(), 3) << "manifest.ttl, dsp.ttl and ui.ttl";
+    ASSERT_EQ (files.size(), 4) << "manifest.ttl, dsp.ttl, ui.ttl and presets.ttl";
 
     for (const auto& file : files)
     {
@@ -159,8 +161,26 @@ TEST (Lv2Bundle, EveryTurtleFileParses)
         EXPECT_GT (statements, 0) << file.getFileName();
     }
 
-    // The single host program has no name; a host would list it as an empty preset.
-    EXPECT_FALSE (lv2Bundle().getChildFile ("manifest.ttl").loadFileAsString().contains ("pset:Preset"));
+    // The single host program has no name; a host would list it as an empty preset. The
+    // factory presets are listed instead (Lv2HostControlsTest.cpp).
+    const auto manifest = lv2Bundle().getChildFile ("manifest.ttl").loadFileAsString();
+    EXPECT_FALSE (manifest.contains ("rdfs:label \"\""));
+    EXPECT_FALSE (manifest.contains (":preset1>"));
+}
+
+// lv2_validate (lv2-dev, with sord_validate) checks every statement against the LV2 schema.
+TEST (Lv2Tools, Lv2validateFindsNoError)
+{
+    const auto files = lv2Bundle().findChildFiles (juce::File::findFiles, false, "*.ttl");
+    std::string command = "lv2_validate";
+
+    for (const auto& file : files)
+        command += " '" + file.getFullPathName().toStdString() + "'";
+
+    int exitCode = 0;
+    const auto output = runWithLv2Path (command, exitCode);
+    EXPECT_EQ (exitCode, 0) << output;
+    EXPECT_NE (output.find ("Found 0 errors"), std::string::npos) << output;
 }
 
 TEST (Lv2Bundle, ParametersAreTheOnesTheVst3Shows)
@@ -244,6 +264,22 @@ TEST (Lv2Tools, Lv2infoShowsNameVendorPortsAndUi)
     const auto port5 = output.find ("Port 5:");
     ASSERT_NE (port5, std::string::npos) << output;
     EXPECT_EQ (output.find ("Symbol:      out", port5), output.find ("Symbol:", port5)) << output;
+}
+
+// The class hosts file it under ("Simulator" in Ardour's plug-in selector), as lilv names it
+// with the LV2 specifications installed, and the 47 factory presets.
+TEST (Lv2Tools, Lv2infoShowsTheClassAndTheFactoryPresets)
+{
+    int exitCode = 0;
+    const auto output = runWithLv2Path ("lv2info '" + pluginUri + "'", exitCode, true);
+    ASSERT_EQ (exitCode, 0) << output;
+    EXPECT_NE (output.find ("Class:             Simulator Plugin"), std::string::npos) << output;
+
+    const auto presets = output.find ("Presets:");
+    ASSERT_NE (presets, std::string::npos) << output;
+
+    for (const auto& row : PresetManager::factory())
+        EXPECT_NE (output.find ("\t         " + std::string (row.name) + "\n", presets), std::string::npos) << row.name;
 }
 
 namespace
