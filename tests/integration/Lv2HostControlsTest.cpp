@@ -195,10 +195,7 @@ TEST_F (Lv2Instance, EnabledPortChangeIsTakenIntoTheParameterOnceAndReportedOnce
 TEST_F (Lv2Instance, IdleSendsTheHostNothing)
 {
     runIdle (1);
-    EXPECT_EQ (patchSets (plugin.takeNotifications()), (std::multimap<std::string, float>{ { parameterIri ("bypass"), 0.0f },
-                                                                                            { parameterIri ("input"), 0.0f },
-                                                                                            { parameterIri ("drive"), 0.0f },
-                                                                                            { parameterIri ("output"), 0.0f } }));
+    EXPECT_EQ (patchSets (plugin.takeNotifications()), (std::multimap<std::string, float>{ { parameterIri ("bypass"), 0.0f }, { parameterIri ("input"), 0.0f }, { parameterIri ("drive"), 0.0f }, { parameterIri ("output"), 0.0f } }));
 
     runIdle (200);
     EXPECT_TRUE (plugin.takeNotifications().empty());
