@@ -96,10 +96,10 @@ protected:
     }
 
     /** Lets the plug-in's message thread take what the audio thread noted (it looks 25 times a
-        second), then runs a block so that it can tell the host. */
+        second, and more slowly on a busy machine), then runs a block so that it can tell the host. */
     void letMessageThreadRun()
     {
-        std::this_thread::sleep_for (std::chrono::milliseconds (150));
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
         runIdle (1);
     }
 
