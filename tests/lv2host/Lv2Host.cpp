@@ -107,6 +107,7 @@ struct Plugin::Impl
     SequenceBuffer control{ 64 * 1024 }, notifications{ 64 * 1024 };
     std::vector<std::pair<std::string, float>> pendingSets;
     bool pendingGet = false;
+    std::function<void()> beforeRun, afterRun;
     std::vector<Plugin::Notification> received;
 
     ~Impl()
@@ -329,6 +330,12 @@ void Plugin::setParameter (const std::string& parameterIri, float value)
 
 void Plugin::requestParameters() { impl->pendingGet = true; }
 
+void Plugin::observeRun (std::function<void()> before, std::function<void()> after)
+{
+    impl->beforeRun = std::move (before);
+    impl->afterRun = std::move (after);
+}
+
 void Plugin::setControl (const std::string& symbol, float value)
 {
     if (auto* port = impl->findControl (symbol.c_str()))
@@ -386,7 +393,15 @@ void Plugin::process (std::vector<float>& left, std::vector<float>& right, uint3
             std::copy_n (channels[c]->data() + start, n, m.audioBuffers[m.audioInputs[c]].data());
 
         m.writeControlSequence();
+
+        if (m.beforeRun)
+            m.beforeRun();
+
         lilv_instance_run (m.instance, n);
+
+        if (m.afterRun)
+            m.afterRun();
+
         m.readNotifications();
 
         for (size_t c = 0; c < m.audioOutputs.size() && c < 2; ++c)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,6 +63,10 @@ public:
 
     /** Runs the plug-in over the two channels in place, in blocks of at most blockSize. */
     void process (std::vector<float>& left, std::vector<float>& right, uint32_t blockSize);
+
+    /** Called on the processing thread just before and just after each call of the plug-in's
+        run(), and nothing else of the host's in between (the real-time checks arm there). */
+    void observeRun (std::function<void()> before, std::function<void()> after);
 
     /** The state as a host saves it with its session (lilv's Turtle), and restoring such a text.
         restoreState is false when lilv cannot read the text. */
