@@ -8,6 +8,7 @@
 #include "EditorTestSupport.h"
 #include "HostCommandLine.h"
 #include "Lv2Host.h"
+#include "PresetBrowserXInput.h"
 #include "RawVst3Module.h"
 #include "TestEnvironment.h"
 #include "hosting/EditorWindow.h"
@@ -444,4 +445,120 @@ TEST (HostedLv2Editor, OpensInTheHostsWindowAt680By620AndShowsThePanel)
     const auto shot = captureOrFail (window);
     ASSERT_TRUE (shot.isValid());
     expectThePanelsLandmarks (shot);
+}
+
+namespace
+{
+/** The processor's state tree, decoded from what the LV2 plug-in stores. */
+std::unique_ptr<juce::XmlElement> lv2StateTree (Lv2Host::Plugin& plugin)
+{
+    const auto stored = plugin.storedValues();
+    const auto it = stored.find (std::string (BRISVANE_LV2_URI) + ":StateString");
+    juce::MemoryBlock blob;
+
+    if (it == stored.end() || ! blob.fromBase64Encoding (juce::String::fromUTF8 (it->second.c_str())))
+        return nullptr;
+
+    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+}
+
+double lv2Bypass (Lv2Host::Plugin& plugin)
+{
+    const auto tree = lv2StateTree (plugin);
+    const auto* child = tree != nullptr ? tree->getChildByAttribute ("id", "bypass") : nullptr;
+    return child != nullptr ? child->getDoubleAttribute ("value") : -1.0;
+}
+
+/** Whether a block of a changing signal comes out exactly as it went in. */
+bool lv2PassesThrough (Lv2Host::Plugin& plugin)
+{
+    std::vector<float> left (512), right (512);
+    juce::Random random (9);
+
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = right[i] = random.nextFloat() - 0.5f;
+
+    const auto in = left;
+    plugin.process (left, right, 512);
+    return left == in && right == in;
+}
+} // namespace
+
+// The emblem in the LV2 editor, clicked with the real pointer, bypasses the output bit for bit
+// and shows BYPASS; the host's own bypass (the `enabled` port) gives the emblem the same look.
+TEST (HostedLv2Editor, EmblemAndHostBypassBothBypassAndTheEmblemShowsIt)
+{
+    ASSERT_TRUE (hasDisplay()) << "the window tests need an X display (ctest runs them under xvfb-run)";
+    ASSERT_TRUE (XInput::isAvailable()) << "the X server has no XTEST extension";
+    Lv2Host::Plugin plugin (BRISVANE_LV2_BUNDLE_PATH, BRISVANE_LV2_URI, 48000.0, 512);
+    ASSERT_TRUE (plugin.isLoaded()) << plugin.error();
+    plugin.setParameter (std::string (BRISVANE_LV2_URI) + ":drive", 0.7f);
+
+    // Where the emblem is: the same editor, laid out in this process.
+    juce::Rectangle<int> emblem;
+    {
+        BrisvaneProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> layout (processor.createEditorIfNeeded());
+
+        for (auto* child : layout->getChildren())
+            if (child->getName() == "Bypass")
+                emblem = child->getBounds();
+    }
+    ASSERT_FALSE (emblem.isEmpty());
+
+    movePointerAwayFromTheWindow();
+    Lv2HostWindow window;
+    ASSERT_TRUE (TestEnvironment::pumpUntil ([&]
+                                             { return window.isShowing() && window.getPeer() != nullptr; },
+                                             3000));
+    Lv2Host::Editor editor (plugin, (unsigned long) (juce::pointer_sized_uint) window.getWindowHandle());
+    ASSERT_TRUE (editor.isOpen()) << editor.error();
+
+    // The host's 30 Hz idle calls, with a block of audio each, as a host runs both.
+    const auto runFor = [&] (int milliseconds)
+    {
+        for (int elapsed = 0; elapsed < milliseconds; elapsed += 33)
+        {
+            ASSERT_EQ (editor.idle(), 0);
+            std::vector<float> left (512), right (512);
+            plugin.process (left, right, 512);
+            TestEnvironment::pumpMessages (33);
+        }
+    };
+
+    // A click as the X server delivers it, each step seen by the UI's idle calls.
+    const auto clickEmblem = [&]
+    {
+        const auto centre = window.getScreenPosition() + emblem.getCentre();
+        ASSERT_TRUE (XInput::moveTo (centre.x, centre.y));
+        runFor (100);
+        ASSERT_TRUE (XInput::pressLeft());
+        runFor (100);
+        ASSERT_TRUE (XInput::releaseLeft());
+        runFor (300);
+        movePointerAwayFromTheWindow();
+        runFor (300);
+    };
+
+    runFor (1500);
+    EXPECT_FALSE (lv2PassesThrough (plugin)) << "the chain did nothing";
+    const auto active = captureOrFail (window).getClippedImage (emblem);
+
+    clickEmblem();
+
+    EXPECT_EQ (lv2Bypass (plugin), 1.0);
+    EXPECT_TRUE (lv2PassesThrough (plugin));
+    const auto clicked = captureOrFail (window).getClippedImage (emblem);
+    EXPECT_LT (matchingShare (active, clicked, active.getBounds(), 8), 0.9) << "the emblem looks the same bypassed";
+
+    // Off again from the emblem, then the host's own bypass.
+    clickEmblem();
+    EXPECT_EQ (lv2Bypass (plugin), 0.0);
+
+    plugin.setControl ("enabled", 0.0f);
+    runFor (600);
+    EXPECT_EQ (lv2Bypass (plugin), 1.0);
+    EXPECT_TRUE (lv2PassesThrough (plugin));
+    const auto byHost = captureOrFail (window).getClippedImage (emblem);
+    EXPECT_GT (matchingShare (clicked, byHost, clicked.getBounds(), 8), 0.99) << "the host's bypass shows otherwise than the emblem's";
 }
