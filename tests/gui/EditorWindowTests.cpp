@@ -8,6 +8,7 @@
 #include "EditorTestSupport.h"
 #include "HostCommandLine.h"
 #include "Lv2Host.h"
+#include "Lv2TestSupport.h"
 #include "PresetBrowserXInput.h"
 #include "RawVst3Module.h"
 #include "TestEnvironment.h"
@@ -449,22 +450,9 @@ TEST (HostedLv2Editor, OpensInTheHostsWindowAt680By620AndShowsThePanel)
 
 namespace
 {
-/** The processor's state tree, decoded from what the LV2 plug-in stores. */
-std::unique_ptr<juce::XmlElement> lv2StateTree (Lv2Host::Plugin& plugin)
-{
-    const auto stored = plugin.storedValues();
-    const auto it = stored.find (std::string (BRISVANE_LV2_URI) + ":StateString");
-    juce::MemoryBlock blob;
-
-    if (it == stored.end() || ! blob.fromBase64Encoding (juce::String::fromUTF8 (it->second.c_str())))
-        return nullptr;
-
-    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-}
-
 double lv2Bypass (Lv2Host::Plugin& plugin)
 {
-    const auto tree = lv2StateTree (plugin);
+    const auto tree = Lv2TestSupport::stateTree (plugin);
     const auto* child = tree != nullptr ? tree->getChildByAttribute ("id", "bypass") : nullptr;
     return child != nullptr ? child->getDoubleAttribute ("value") : -1.0;
 }

@@ -2,6 +2,7 @@
 // (Dummy)" backend, ardour/brisvane-session.lua) that files the plug-in, lists its presets,
 // bypasses it both ways a user can, sets it with Ardour's controls, loads a preset from Ardour's
 // menu and reopens the session. Each step's state, as Ardour saved it, is checked here.
+#include "Lv2TestSupport.h"
 #include "TestEnvironment.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/Presets.h"
@@ -13,11 +14,7 @@
 
 namespace
 {
-juce::File lv2Bundle()
-{
-    const auto* other = std::getenv ("BRISVANE_TEST_LV2_BUNDLE");
-    return juce::File (other != nullptr ? other : BRISVANE_LV2_BUNDLE_PATH);
-}
+juce::File lv2Bundle() { return Lv2TestSupport::bundle(); }
 
 /** What the session printed: its lines by their first word. */
 struct SessionRun

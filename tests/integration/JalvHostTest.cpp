@@ -2,6 +2,7 @@
 // started and stopped here under a name of its own): jalv lists the factory presets, and
 // jalv.gtk3, with its own generic controls and a preset loaded at the start, learns each value
 // once and then hears nothing (it dumps every message between plug-in and controls with -d).
+#include "Lv2TestSupport.h"
 #include "TestEnvironment.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/Presets.h"
@@ -19,11 +20,7 @@ namespace
 {
 const std::string pluginUri = BRISVANE_LV2_URI;
 
-juce::File lv2Bundle()
-{
-    const auto* other = std::getenv ("BRISVANE_TEST_LV2_BUNDLE");
-    return juce::File (other != nullptr ? other : BRISVANE_LV2_BUNDLE_PATH);
-}
+juce::File lv2Bundle() { return Lv2TestSupport::bundle(); }
 
 std::string run (const std::string& command)
 {

@@ -2,6 +2,7 @@
 // bypasses and the plug-in's, the messages the plug-in sends the host, and the factory presets
 // in the host's preset menu.
 #include "Lv2Host.h"
+#include "Lv2TestSupport.h"
 #include "TestEnvironment.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/Presets.h"
@@ -22,11 +23,7 @@ constexpr const char* patchSet = "http://lv2plug.in/ns/ext/patch#Set";
 
 std::string parameterIri (const char* id) { return pluginUri + ":" + id; }
 
-juce::File lv2Bundle()
-{
-    const auto* other = std::getenv ("BRISVANE_TEST_LV2_BUNDLE");
-    return juce::File (other != nullptr ? other : BRISVANE_LV2_BUNDLE_PATH);
-}
+juce::File lv2Bundle() { return Lv2TestSupport::bundle(); }
 
 /** A loud tone with noise, different on each channel; fixed seed. */
 std::vector<float> makeSignal (int channel, size_t frames = 4096)
@@ -40,18 +37,7 @@ std::vector<float> makeSignal (int channel, size_t frames = 4096)
     return samples;
 }
 
-/** The processor's state tree, decoded from what the plug-in stores through its state interface. */
-std::unique_ptr<juce::XmlElement> stateTree (Lv2Host::Plugin& plugin)
-{
-    const auto stored = plugin.storedValues();
-    const auto it = stored.find (stateKey);
-    juce::MemoryBlock blob;
-
-    if (it == stored.end() || ! blob.fromBase64Encoding (juce::String::fromUTF8 (it->second.c_str())))
-        return nullptr;
-
-    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-}
+using Lv2TestSupport::stateTree;
 
 /** The tree's preset name and each parameter's value, whatever the children's order. */
 std::map<juce::String, juce::String> contentOf (const juce::XmlElement& tree)

@@ -2,6 +2,7 @@
 // and through lilv's command-line tools (lv2ls, lv2info, lv2apply): what the bundle describes, audio against the VST3 module
 // at the same settings, parameters set with patch:Set messages, and the state a host saves.
 #include "Lv2Host.h"
+#include "Lv2TestSupport.h"
 #include "RawVst3Module.h"
 #include "TestEnvironment.h"
 #include "hosting/HostedPlugin.h"
@@ -23,13 +24,9 @@ const std::string stateKey = pluginUri + ":StateString";
 constexpr const char* atomString = "http://lv2plug.in/ns/ext/atom#String";
 constexpr const char* atomInt = "http://lv2plug.in/ns/ext/atom#Int";
 
-/** The bundle the build made, or the one BRISVANE_TEST_LV2_BUNDLE names (the package test runs
-    these tests on the unpacked package). */
-juce::File lv2Bundle()
-{
-    const auto* other = std::getenv ("BRISVANE_TEST_LV2_BUNDLE");
-    return juce::File (other != nullptr ? other : BRISVANE_LV2_BUNDLE_PATH);
-}
+using Lv2TestSupport::stateTree;
+
+juce::File lv2Bundle() { return Lv2TestSupport::bundle(); }
 
 std::string parameterIri (const char* id) { return pluginUri + ":" + id; }
 
@@ -125,23 +122,6 @@ std::pair<std::vector<float>, std::vector<float>> renderVst3 (const Setting& s, 
 
     instance.releaseResources();
     return { left, right };
-}
-
-/** The processor's state blob, decoded from the text JUCE's LV2 client stores. */
-std::unique_ptr<juce::XmlElement> stateTree (Lv2Host::Plugin& plugin)
-{
-    const auto stored = plugin.storedValues();
-    const auto it = stored.find (stateKey);
-
-    if (it == stored.end())
-        return nullptr;
-
-    juce::MemoryBlock blob;
-
-    if (! blob.fromBase64Encoding (juce::String::fromUTF8 (it->second.c_str())))
-        return nullptr;
-
-    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
 }
 
 /** The text JUCE's LV2 client stores for a state blob. */
