@@ -457,6 +457,22 @@ double lv2Bypass (Lv2Host::Plugin& plugin)
     return child != nullptr ? child->getDoubleAttribute ("value") : -1.0;
 }
 
+/** The bright gold pixels along the emblem's bottom 11 pixels, where the plate says "BYPASS".
+    The glow behind it is brighter while the pointer is over it, so only gold is counted. */
+int bypassPlateInk (const juce::Image& emblem)
+{
+    int ink = 0;
+
+    for (int y = std::max (0, emblem.getHeight() - 11); y < emblem.getHeight(); ++y)
+        for (int x = 0; x < emblem.getWidth(); ++x)
+        {
+            const auto c = emblem.getPixelAt (x, y);
+            ink += c.getRed() > 200 && c.getGreen() > 170 && c.getBlue() < 90 ? 1 : 0;
+        }
+
+    return ink;
+}
+
 /** Whether a block of a changing signal comes out exactly as it went in. */
 bool lv2PassesThrough (Lv2Host::Plugin& plugin)
 {
@@ -537,7 +553,10 @@ TEST (HostedLv2Editor, EmblemAndHostBypassBothBypassAndTheEmblemShowsIt)
     EXPECT_EQ (lv2Bypass (plugin), 1.0);
     EXPECT_TRUE (lv2PassesThrough (plugin));
     const auto clicked = captureOrFail (window).getClippedImage (emblem);
-    EXPECT_LT (matchingShare (active, clicked, active.getBounds(), 8), 0.9) << "the emblem looks the same bypassed";
+    // The active emblem's own gold reaches into those rows a little (13 pixels here); the
+    // lettering adds about 55.
+    const auto activeInk = bypassPlateInk (active);
+    EXPECT_GT (bypassPlateInk (clicked), activeInk + 40) << "no BYPASS plate";
 
     // Off again from the emblem, then the host's own bypass.
     clickEmblem();
@@ -548,5 +567,5 @@ TEST (HostedLv2Editor, EmblemAndHostBypassBothBypassAndTheEmblemShowsIt)
     EXPECT_EQ (lv2Bypass (plugin), 1.0);
     EXPECT_TRUE (lv2PassesThrough (plugin));
     const auto byHost = captureOrFail (window).getClippedImage (emblem);
-    EXPECT_GT (matchingShare (clicked, byHost, clicked.getBounds(), 8), 0.99) << "the host's bypass shows otherwise than the emblem's";
+    EXPECT_GT (bypassPlateInk (byHost), activeInk + 40) << "the host's bypass shows no BYPASS plate";
 }
