@@ -55,6 +55,9 @@ if reopening then
 	local session = load_session (folder .. "/s", "s")
 	save_and_print_state (session, "reopened")
 
+	-- For the record only: Ardour 7.3's controls of LV2 parameters hold what Ardour itself last
+	-- set, never a value the plug-in reports, and a session keeps none of them (its
+	-- PluginPropertyControl), so after a reopen they read 0 whatever the plug-in runs at.
 	local processor = plugin_insert (session)
 	for _, label in ipairs ({ "Bypass", "Input", "Drive", "Output" }) do
 		print ("CONTROL " .. label .. " " .. control (processor, label):get_value ())
