@@ -38,7 +38,7 @@ std::unique_ptr<Lv2Host::Plugin> loadLv2 (uint32_t maxBlock = 512)
 }
 
 /** Runs a command with lilv's search path set to the folder holding the built bundle, and
-    optionally to the system's LV2 folder too, where the specifications name the plug-in classes. */
+    optionally to the system's LV2 folder too, where lv2core names the plug-in classes. */
 std::string runWithLv2Path (const std::string& command, int& exitCode, bool withSystemFolder = false)
 {
     const auto line = "LV2_PATH='" + lv2Bundle().getParentDirectory().getFullPathName().toStdString()
@@ -247,7 +247,7 @@ TEST (Lv2Tools, Lv2infoShowsNameVendorPortsAndUi)
 }
 
 // The class hosts file it under ("Simulator" in Ardour's plug-in selector), as lilv names it
-// with the LV2 specifications installed, and the 47 factory presets.
+// with lv2core from the system's LV2 folder, and the 47 factory presets.
 TEST (Lv2Tools, Lv2infoShowsTheClassAndTheFactoryPresets)
 {
     int exitCode = 0;
