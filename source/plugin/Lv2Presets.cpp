@@ -8,8 +8,9 @@ namespace
 {
 const juce::String pluginUri{ JucePlugin_LV2URI };
 
-/** The preset's IRI: the row number, two digits, so that hosts that order presets by IRI (lilv
-    does) list them in table order. Hosts keep it in their sessions: it never changes. */
+/** The preset's IRI: the row number, two digits, so that the IRIs sort in table order (hosts
+    order their menus themselves: Ardour by name, lilv's tools as its store holds them). Hosts
+    keep it in their sessions: it never changes. */
 juce::String presetUri (int row) { return pluginUri + ":preset-" + juce::String (row).paddedLeft ('0', 2); }
 
 /** A Turtle string literal. */
