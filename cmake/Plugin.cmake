@@ -29,9 +29,12 @@ file(GLOB_RECURSE BRISVANE_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/source/presets/*.cpp" "${PROJECT_SOURCE_DIR}/source/presets/*.h"
     "${PROJECT_SOURCE_DIR}/source/editor/*.cpp" "${PROJECT_SOURCE_DIR}/source/editor/*.h"
     "${PROJECT_SOURCE_DIR}/source/plugin/*.cpp" "${PROJECT_SOURCE_DIR}/source/plugin/*.h")
-# The LV2 module's entry point belongs to that module alone (below).
-set(BRISVANE_LV2_ENTRY "${PROJECT_SOURCE_DIR}/source/plugin/Lv2Entry.cpp")
-list(REMOVE_ITEM BRISVANE_SOURCES "${BRISVANE_LV2_ENTRY}")
+# The LV2 module's entry point, and the factory presets it writes into its bundle, belong to that
+# module alone (below).
+set(BRISVANE_LV2_ENTRY "${PROJECT_SOURCE_DIR}/source/plugin/Lv2Entry.cpp"
+                       "${PROJECT_SOURCE_DIR}/source/plugin/Lv2Presets.cpp"
+                       "${PROJECT_SOURCE_DIR}/source/plugin/Lv2Presets.h")
+list(REMOVE_ITEM BRISVANE_SOURCES ${BRISVANE_LV2_ENTRY})
 
 # Our own warnings apply to our own files only, not to the JUCE module sources compiled beside them.
 set_source_files_properties(${BRISVANE_SOURCES} ${BRISVANE_LV2_ENTRY} PROPERTIES COMPILE_OPTIONS "${BRISVANE_WARNINGS}")
@@ -92,7 +95,7 @@ brisvane_allow_sanitizer_runtime_from_host(Brisvane_VST3)
 get_target_property(_juce_module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set_property(SOURCE "${_juce_module_path}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
              APPEND PROPERTY COMPILE_DEFINITIONS lv2_descriptor=juceLv2Descriptor lv2ui_descriptor=juceLv2UiDescriptor)
-target_sources(Brisvane_LV2 PRIVATE "${BRISVANE_LV2_ENTRY}")
+target_sources(Brisvane_LV2 PRIVATE ${BRISVANE_LV2_ENTRY})
 # Debian's JUCE defines JucePlugin_LV2URI as the plug-in's name (a relative URI) before the
 # generated JuceLV2Defines.h can give it LV2URI's value, so the value is given on the command line.
 get_target_property(BRISVANE_LV2_URI Brisvane JUCE_LV2URI)
@@ -101,7 +104,8 @@ target_link_options(Brisvane_LV2 PRIVATE
     "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/lv2-exports.map")
 set_property(TARGET Brisvane_LV2 APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/lv2-exports.map")
 brisvane_allow_sanitizer_runtime_from_host(Brisvane_LV2)
-# After JUCE's own step, which writes the Turtle files.
+# After JUCE's own step, which writes the Turtle files (and again whenever the script changes).
+set_property(TARGET Brisvane_LV2 APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/Lv2Turtle.cmake")
 add_custom_command(TARGET Brisvane_LV2 POST_BUILD
     COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:Brisvane_LV2>"
             -P "${PROJECT_SOURCE_DIR}/cmake/Lv2Turtle.cmake"
