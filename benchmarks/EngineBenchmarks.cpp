@@ -455,12 +455,15 @@ struct RecursionFloor
     }
 };
 
-/** One variant of the chunked chain against the chain as it was before the vector tanh (the
-    same variant with tanhf, processWithLibmTanh) and against the copy floor (both channels'
-    samples copied once, the least any block function does), all three on the same block in
-    the same loop, and the floor of the chain's filter recursions (RecursionFloor). Counters:
+/** One variant of the chunked chain against the chain as it was before its vector tanh and
+    powf (the same variant with tanhf and powf from the C library, processWithLibmTanhAndPow)
+    and against the copy floor (both channels' samples copied once, the least any block
+    function does), all three on the same block in the same loop, and the floor of the chain's
+    filter recursions (RecursionFloor). Automated, the same variant at the steady settings runs
+    on the same block in the same loop too, for the cost of automation as a ratio. Counters:
     ns_per_frame, previous_ns_per_frame, ratio_to_previous, copy_ns_per_frame, ratio_to_copy,
-    recursion_floor_ns_per_frame, ratio_to_recursion_floor. */
+    recursion_floor_ns_per_frame, ratio_to_recursion_floor; automated also
+    steady_ns_per_frame and ratio_to_steady. */
 void chainAgainstPreviousBenchmark (benchmark::State& state, const ChunkedChain::Variant* variant)
 {
     if (! variant->isSupported())
@@ -472,13 +475,14 @@ void chainAgainstPreviousBenchmark (benchmark::State& state, const ChunkedChain:
     const double rate = (double) state.range (0);
     const int blockSize = (int) state.range (1);
     const bool automated = state.range (2) != 0;
-    ChainState chain = preparedChain (rate), previous = preparedChain (rate);
-    ChainParameters parameters{ steadyInputDb, steadyDrive, steadyOutputDb };
+    ChainState chain = preparedChain (rate), previous = preparedChain (rate), steady = preparedChain (rate);
+    const ChainParameters steadyParameters{ steadyInputDb, steadyDrive, steadyOutputDb };
+    ChainParameters parameters = steadyParameters;
     juce::AudioBuffer<float> buffer (2, blockSize), previousBuffer (2, blockSize), copyBuffer (2, blockSize);
     RecursionFloor recursions (chain);
     Automation automation;
     int position = 0;
-    double seconds = 0.0, previousSeconds = 0.0, copySeconds = 0.0, recursionSeconds = 0.0;
+    double seconds = 0.0, previousSeconds = 0.0, copySeconds = 0.0, recursionSeconds = 0.0, steadySeconds = 0.0;
     long long frames = 0;
     ScopedFlushToZero flushToZero;
 
@@ -499,7 +503,7 @@ void chainAgainstPreviousBenchmark (benchmark::State& state, const ChunkedChain:
         variant->process (chain, parameters, buffer.getWritePointer (0), buffer.getWritePointer (1), (size_t) blockSize);
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        variant->processWithLibmTanh (previous, parameters, previousBuffer.getWritePointer (0), previousBuffer.getWritePointer (1), (size_t) blockSize);
+        variant->processWithLibmTanhAndPow (previous, parameters, previousBuffer.getWritePointer (0), previousBuffer.getWritePointer (1), (size_t) blockSize);
         const auto t2 = Clock::now();
         benchmark::DoNotOptimize (previousBuffer.getReadPointer (0));
         copyBuffer.copyFrom (0, 0, previousBuffer, 0, 0, blockSize);
@@ -509,6 +513,17 @@ void chainAgainstPreviousBenchmark (benchmark::State& state, const ChunkedChain:
         recursions.process (copyBuffer.getWritePointer (0), copyBuffer.getWritePointer (1), (size_t) blockSize);
         const auto t4 = Clock::now();
         benchmark::DoNotOptimize (copyBuffer.getReadPointer (0));
+
+        if (automated)
+        {
+            otherPosition = blockStart;
+            programme().feed (previousBuffer, otherPosition);
+            const auto t5 = Clock::now();
+            variant->process (steady, steadyParameters, previousBuffer.getWritePointer (0), previousBuffer.getWritePointer (1), (size_t) blockSize);
+            const auto t6 = Clock::now();
+            benchmark::DoNotOptimize (previousBuffer.getReadPointer (0));
+            steadySeconds += secondsBetween (t5, t6);
+        }
 
         seconds += secondsBetween (t0, t1);
         previousSeconds += secondsBetween (t1, t2);
@@ -530,6 +545,14 @@ void chainAgainstPreviousBenchmark (benchmark::State& state, const ChunkedChain:
     const double recursionNs = recursionSeconds * 1.0e9 / (double) frames;
     state.counters["recursion_floor_ns_per_frame"] = recursionNs;
     state.counters["ratio_to_recursion_floor"] = ns / recursionNs;
+
+    if (automated)
+    {
+        const double steadyNs = steadySeconds * 1.0e9 / (double) frames;
+        state.counters["steady_ns_per_frame"] = steadyNs;
+        state.counters["ratio_to_steady"] = ns / steadyNs;
+    }
+
     state.SetItemsProcessed (frames);
 }
 

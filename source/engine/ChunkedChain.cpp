@@ -1,6 +1,7 @@
 #include "ChunkedChain.h"
 
 #include "SaturationStages.h"
+#include "VectorPow10.h"
 #include "VectorTanh.h"
 
 #include <algorithm>
@@ -14,7 +15,8 @@
 // same order and precision, of the chain taken one sample at a time (packed SSE2 arithmetic
 // rounds each lane as scalar arithmetic does), so the output is the same to the bit. The
 // stages only get out of each other's way: the filter recursions of both channels run
-// together, and the libm calls of the saturator no longer sit in the middle of them.
+// together, and the libm calls of the saturator no longer sit in the middle of them. While a
+// ramp moves, the gain law of the whole chunk is taken at once too, a vector at a time.
 //
 // The two stages, nextFrameValues and processChunk, are forced inline into each variant's
 // builds of them at the end of this file, and so is everything they call.
@@ -34,9 +36,9 @@ struct FrameValues
     float outGain[chunkSize]; // output gain, linear
 };
 
-/** g, pre and comp for the latest ramp values. pow and sqrt run only when the input or the
-    drive ramp has moved: same inputs give the same results, so no output bit changes. The
-    NaN start values make the first frame of every block compute them. */
+/** g, pre and comp for the ramps at rest. pow and sqrt run only when the input or the drive
+    target has changed: same inputs give the same results, so no output bit changes. The NaN
+    start values make the first chunk of every block at rest compute them. */
 struct GainLaw
 {
     float inputDb = std::numeric_limits<float>::quiet_NaN();
@@ -66,11 +68,69 @@ struct GainLaw
     }
 };
 
+/** The gain law of n ramping frames at once (g from the input ramp's dB, pre from the drive,
+    comp from both), in loops the compiler can vectorise: each value depends on its own frame
+    alone, so every one is what the frame-by-frame form gives. powf (10, x) comes from the
+    vector powf in the variant's lanes, or from powf itself, a frame at a time, where the guard
+    found the C library different. Without an FMA instruction (fmaInstruction false) the
+    pre-gain is taken in double precision, which gives the fused value for every drive below
+    2^50 (Saturation::preGainInDouble). */
+template <typename PowLanes, bool fmaInstruction, bool vectorPow>
+BRISVANE_CHAIN_INLINE void gainLawOfChunk (const float* inputDb, FrameValues& f, size_t n) noexcept
+{
+    using namespace Saturation;
+    float tenToThe[chunkSize];
+
+    for (size_t i = 0; i < n; ++i)
+        tenToThe[i] = gainExponent (inputDb[i]);
+
+    if constexpr (vectorPow)
+    {
+        VectorPow10::Detail::applyLanes<PowLanes> (tenToThe, tenToThe, n);
+    }
+    else
+    {
+        for (size_t i = 0; i < n; ++i)
+            tenToThe[i] = std::pow (10.0f, tenToThe[i]);
+    }
+
+    for (size_t i = 0; i < n; ++i)
+        f.g[i] = gainOutput (inputDb[i], tenToThe[i]);
+
+    bool preInDouble = ! fmaInstruction;
+
+    if (preInDouble)
+        for (size_t i = 0; i < n; ++i)
+            preInDouble &= std::abs (f.d[i]) < preGainInDoubleLimit;
+
+    if (preInDouble)
+    {
+        for (size_t i = 0; i < n; ++i)
+            f.pre[i] = preGainInDouble (f.d[i]);
+    }
+    else
+    {
+        for (size_t i = 0; i < n; ++i)
+            f.pre[i] = preGain (f.d[i]);
+    }
+
+    for (size_t i = 0; i < n; ++i)
+        f.comp[i] = compensationArgument (f.g[i], f.pre[i]);
+
+    for (size_t i = 0; i < n; ++i)
+        f.comp[i] = compensationOutput (f.comp[i]);
+}
+
 /** Advances the three ramps by n frames (order: input, drive, output) into f. While none of
-    them moves, every frame has the ramps' targets, so the chunk is filled without stepping. */
+    them moves, every frame has the ramps' targets, so the chunk is filled without stepping;
+    while only the output gain moves, the gain law is the targets' too. */
+template <typename PowLanes, bool fmaInstruction, bool vectorPow>
 BRISVANE_CHAIN_INLINE void nextFrameValues (LinearSmoother& input, LinearSmoother& drive, LinearSmoother& output, GainLaw& law, FrameValues& f, size_t n) noexcept
 {
-    if (! input.isRamping() && ! drive.isRamping() && ! output.isRamping())
+    // A ramp at rest stays at rest until the next block retargets it.
+    const bool lawMoves = input.isRamping() || drive.isRamping();
+
+    if (! lawMoves && ! output.isRamping())
     {
         law.update (input.getTargetValue(), drive.getTargetValue());
         const float d = drive.getTargetValue(), outGain = output.getTargetValue();
@@ -87,13 +147,33 @@ BRISVANE_CHAIN_INLINE void nextFrameValues (LinearSmoother& input, LinearSmoothe
         return;
     }
 
+    // Each step of a ramp adds to the one before, so this part goes frame by frame. The ramps
+    // step as local copies, which stay in registers: the stores into f could otherwise be
+    // stores into them, and every step would wait for the one before to reach memory.
+    float inputDb[chunkSize];
+    LinearSmoother in = input, dr = drive, out = output;
+
     for (size_t i = 0; i < n; ++i)
     {
-        const float inputDb = input.getNextValue();
-        f.d[i] = drive.getNextValue();
-        f.outGain[i] = output.getNextValue();
+        inputDb[i] = in.getNextValue();
+        f.d[i] = dr.getNextValue();
+        f.outGain[i] = out.getNextValue();
+    }
 
-        law.update (inputDb, f.d[i]);
+    input = in;
+    drive = dr;
+    output = out;
+
+    if (lawMoves)
+    {
+        gainLawOfChunk<PowLanes, fmaInstruction, vectorPow> (inputDb, f, n);
+        return;
+    }
+
+    law.update (input.getTargetValue(), drive.getTargetValue());
+
+    for (size_t i = 0; i < n; ++i)
+    {
         f.g[i] = law.g;
         f.pre[i] = law.pre;
         f.comp[i] = law.comp;
@@ -374,7 +454,7 @@ BRISVANE_CHAIN_INLINE void processChunk (ToneChannel* tone, float* const* io, si
 
 /** One block: retarget the ramps, then chunk after chunk, then fold the lanes' peaks. Each
     chunk runs through the variant's own builds of the two stages (Stages). */
-template <typename Stages, bool vectorTanh>
+template <typename Stages, bool vectorTanh, bool vectorPow>
 BlockPeaks processBlock (ChainState& state, const ChainParameters& parameters, float* left, float* right, size_t numFrames) noexcept
 {
     if (numFrames == 0)
@@ -390,7 +470,7 @@ BlockPeaks processBlock (ChainState& state, const ChainParameters& parameters, f
     for (size_t start = 0; start < numFrames; start += chunkSize)
     {
         const size_t n = std::min (chunkSize, numFrames - start);
-        Stages::nextFrameValues (state.inputSmoother, state.driveSmoother, state.outputGainSmoother, gainLaw, frames, n);
+        Stages::template nextFrameValues<vectorPow> (state.inputSmoother, state.driveSmoother, state.outputGainSmoother, gainLaw, frames, n);
 
         float* const chunk[2] = { left + start, stereo ? right + start : nullptr };
         Stages::template processChunk<vectorTanh> (state.tone, chunk, n, frames, state.dcCoefficient, peaks);
@@ -409,12 +489,13 @@ BlockPeaks processBlock (ChainState& state, const ChainParameters& parameters, f
 // A new variant is one more of these with its target, and one more row in the table below.
 
 /** The build's own target, x86-64: std::fma is a call into libm, the vector tanh has four
-    lanes (SSE2). */
+    lanes, the vector powf two, both SSE2 (the powf as glibc's plain build). */
 struct Baseline
 {
+    template <bool vectorPow>
     __attribute__ ((noinline)) static void nextFrameValues (LinearSmoother& input, LinearSmoother& drive, LinearSmoother& output, GainLaw& law, FrameValues& f, size_t n) noexcept
     {
-        ::nextFrameValues (input, drive, output, law, f, n);
+        ::nextFrameValues<VectorPow10::Sse2Lanes, false, vectorPow> (input, drive, output, law, f, n);
     }
 
     template <bool vectorTanh>
@@ -424,12 +505,14 @@ struct Baseline
     }
 };
 
-/** With AVX2 and FMA: std::fma is the instruction, the vector tanh has eight lanes. */
+/** With AVX2 and FMA: std::fma is the instruction, the vector tanh has eight lanes, the vector
+    powf four (as glibc's FMA build). */
 struct Fma
 {
+    template <bool vectorPow>
     __attribute__ ((noinline, target ("avx2,fma"))) static void nextFrameValues (LinearSmoother& input, LinearSmoother& drive, LinearSmoother& output, GainLaw& law, FrameValues& f, size_t n) noexcept
     {
-        ::nextFrameValues (input, drive, output, law, f, n);
+        ::nextFrameValues<VectorPow10::FmaLanes, true, vectorPow> (input, drive, output, law, f, n);
     }
 
     template <bool vectorTanh>
@@ -445,22 +528,30 @@ bool cpuHasAvx2AndFma() noexcept
 {
     // VEX-encoded instructions need the OS to have enabled AVX, which the CPU's avx2 flag
     // (as GCC's runtime reads it) includes. CPUs with FMA but without AVX2 (AMD's family 15h)
-    // run the baseline.
+    // run the baseline, as glibc gives them its plain powf.
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 
+/** The variant's four block functions, in the order of ChunkedChain::Variant. */
+#define BRISVANE_BLOCK_FUNCTIONS(Stages) \
+    processBlock<Stages, true, true>, processBlock<Stages, false, true>, processBlock<Stages, true, false>, processBlock<Stages, false, false>
+
 constexpr ChunkedChain::Variant table[] = {
-    { "baseline", anyCpu, processBlock<Baseline, true>, processBlock<Baseline, false> },
-    { "fma", cpuHasAvx2AndFma, processBlock<Fma, true>, processBlock<Fma, false> },
+    { "baseline", anyCpu, BRISVANE_BLOCK_FUNCTIONS (Baseline) },
+    { "fma", cpuHasAvx2AndFma, BRISVANE_BLOCK_FUNCTIONS (Fma) },
 };
 
+#undef BRISVANE_BLOCK_FUNCTIONS
+
 // Chosen once, while the program or the module is loaded (a plain function pointer, not an
-// ifunc: nothing runs before the sanitizers' runtimes are up). The guard runs then too, on this
-// thread: the vector tanh is used only if it gives the running C library's tanhf bits.
+// ifunc: nothing runs before the sanitizers' runtimes are up). The guards run then too, on this
+// thread: the vector tanh and the vector powf are used only if they give the running C
+// library's tanhf and powf bits.
 const ChunkedChain::Variant& selected = CpuVariants::best (CpuVariants::listOf (table));
 const bool vectorTanhAgrees = VectorTanh::agreesWith (&::tanhf);
-const ChunkedChain::BlockFunction selectedProcess = ChunkedChain::blockFunction (selected, vectorTanhAgrees);
+const bool vectorPowAgrees = VectorPow10::agreesWith (&::powf);
+const ChunkedChain::BlockFunction selectedProcess = ChunkedChain::blockFunction (selected, vectorTanhAgrees, vectorPowAgrees);
 } // namespace
 
 namespace ChunkedChain
@@ -475,14 +566,22 @@ const Variant& selectedVariant() noexcept
     return selected;
 }
 
-BlockFunction blockFunction (const Variant& variant, bool vectorTanhAgreesWithLibm) noexcept
+BlockFunction blockFunction (const Variant& variant, bool vectorTanhAgreesWithLibm, bool vectorPowAgreesWithLibm) noexcept
 {
-    return vectorTanhAgreesWithLibm ? variant.process : variant.processWithLibmTanh;
+    if (vectorPowAgreesWithLibm)
+        return vectorTanhAgreesWithLibm ? variant.process : variant.processWithLibmTanh;
+
+    return vectorTanhAgreesWithLibm ? variant.processWithLibmPow : variant.processWithLibmTanhAndPow;
 }
 
 bool usesVectorTanh() noexcept
 {
     return vectorTanhAgrees;
+}
+
+bool usesVectorPow() noexcept
+{
+    return vectorPowAgrees;
 }
 
 BlockPeaks process (ChainState& state, const ChainParameters& parameters, float* left, float* right, size_t numFrames) noexcept

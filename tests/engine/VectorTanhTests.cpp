@@ -233,7 +233,7 @@ TEST (VectorTanhGuard, AgreesWithThisLibmAndTheChainUsesTheVectorTanh)
     EXPECT_TRUE (ChunkedChain::usesVectorTanh());
 
     for (const auto& v : ChunkedChain::variants())
-        EXPECT_EQ (ChunkedChain::blockFunction (v, VectorTanh::agreesWith (&::tanhf)), v.process) << v.name;
+        EXPECT_EQ (ChunkedChain::blockFunction (v, VectorTanh::agreesWith (&::tanhf), true), v.process) << v.name;
 }
 
 TEST_P (ADifferentLibm, IsNoticedAndTheChainTakesTanhfItself)
@@ -242,7 +242,10 @@ TEST_P (ADifferentLibm, IsNoticedAndTheChainTakesTanhfItself)
     EXPECT_FALSE (agrees);
 
     for (const auto& v : ChunkedChain::variants())
-        EXPECT_EQ (ChunkedChain::blockFunction (v, agrees), v.processWithLibmTanh) << v.name;
+    {
+        EXPECT_EQ (ChunkedChain::blockFunction (v, agrees, true), v.processWithLibmTanh) << v.name;
+        EXPECT_EQ (ChunkedChain::blockFunction (v, agrees, false), v.processWithLibmTanhAndPow) << v.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Table,
