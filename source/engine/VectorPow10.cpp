@@ -28,11 +28,18 @@ bool cpuHasAvx2AndFma() noexcept
 }
 
 constexpr Variant table[] = {
-    { "sse2", anyCpu, applySse2 },
-    { "fma", cpuHasAvx2AndFma, applyFma },
+    { "sse2", anyCpu, Sse2Lanes::fused, applySse2 },
+    { "fma", cpuHasAvx2AndFma, FmaLanes::fused, applyFma },
 };
 
 const Variant& selected = CpuVariants::best (CpuVariants::listOf (table));
+
+float fromBits (uint32_t b) noexcept
+{
+    float f;
+    std::memcpy (&f, &b, sizeof (f));
+    return f;
+}
 
 uint32_t bitsOf (float f) noexcept
 {
@@ -110,6 +117,12 @@ size_t sampleInputs (float* out) noexcept
 
     for (int p = -10; p <= 10; ++p)
         add ((float) p);
+
+    // Where glibc's powf (10, x) is not the float nearest to 10^x, across the gain law's
+    // exponents: a library that rounds correctly, or just otherwise, differs from it in about
+    // one input in 16,000, and surely here.
+    for (const uint32_t b : { 0xc0afff73u, 0xc0917858u, 0xc072eea7u, 0xc0546a1bu, 0xc035b7afu, 0xc01730ceu, 0xbff8ab70u, 0xbfda25edu, 0xbfbb9cb6u, 0xbf9d10b2u, 0xbf7e8b23u, 0xbf5fd7aeu, 0xbf22c2abu, 0xbee5b6fdu, 0xbe89d32au, 0xbe0f8da6u, 0xbd58384au, 0xbc9def70u, 0xbb6c012cu, 0x3fbff201u, 0x3fa13e67u, 0x3f82b6fau, 0x3f6431b9u, 0x3f27184du, 0x3ecb8259u, 0x3e511d91u, 0x3d98ded9u })
+        add (fromBits (b));
 
     for (const float special : { 0.0f, -0.0f, 1.0e-40f, -1.0e-40f, std::numeric_limits<float>::min(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::max(), -std::numeric_limits<float>::max() })
         add (special);

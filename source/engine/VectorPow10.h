@@ -14,8 +14,9 @@
 // same roundings. With x fixed at 10, log2 (x) is one constant of each build, computed here by
 // the build's own steps.
 //
-// Only round-to-nearest is followed, the mode every host runs its audio in: glibc's extra check
-// for rounding away from zero near overflow is left out. Both flush-to-zero modes are followed.
+// Only round-to-nearest is followed, the mode every host runs its audio in: glibc's extra test
+// for rounding away from zero near overflow is left out. With flush-to-zero and without, the
+// results are powf's.
 //
 // As with the vector tanh, the chain does not take the match on trust: agreesWith compares the
 // vector powf with the running library's powf on the inputs where its branches meet
@@ -38,7 +39,6 @@ struct Sse2Lanes
     static constexpr size_t width = 2;
     static constexpr bool fused = false;
     using Float = float __attribute__ ((vector_size (8)));
-    using Int32 = int32_t __attribute__ ((vector_size (8)));
     using Double = double __attribute__ ((vector_size (16)));
     using Int64 = int64_t __attribute__ ((vector_size (16)));
     using UInt64 = uint64_t __attribute__ ((vector_size (16)));
@@ -52,7 +52,6 @@ struct FmaLanes
     static constexpr size_t width = 4;
     static constexpr bool fused = true;
     using Float = float __attribute__ ((vector_size (16)));
-    using Int32 = int32_t __attribute__ ((vector_size (16)));
     using Double = double __attribute__ ((vector_size (32)));
     using Int64 = int64_t __attribute__ ((vector_size (32)));
     using UInt64 = uint64_t __attribute__ ((vector_size (32)));
@@ -160,11 +159,10 @@ namespace Detail
 
     // Where powf leaves exp2, on y·log2 (10): above the first, +Inf (the result would pass
     // 0x1.ffffffp127); at or below -150, +0; below -149, the square of 0x1.4p-75f, which is the
-    // smallest subnormal, or 0 under flush-to-zero.
+    // smallest subnormal, 2^-149, or 0 under flush-to-zero.
     constexpr double overflowAbove = 0x1.fffffffd1d571p+6;
     constexpr double underflowFrom = -150.0;
     constexpr double mayUnderflowBelow = -149.0;
-    constexpr float mayUnderflowRoot = 0x1.4p-75f;
 
     template <typename L>
     BRISVANE_POW_INLINE typename L::Double splat (double v) noexcept
@@ -185,22 +183,11 @@ namespace Detail
         return all != 0;
     }
 
-    /** The value, hidden from the compiler, so that arithmetic on it happens at run time, in
-        the floating-point mode of the moment, instead of being folded. */
-    template <typename V>
-    BRISVANE_POW_INLINE V atRunTime (V v) noexcept
-    {
-        __asm__(""
-                : "+x"(v));
-        return v;
-    }
-
     /** powf (10, y), lane by lane. */
     template <typename L>
     BRISVANE_POW_INLINE typename L::Float pow10Lanes (typename L::Float y) noexcept
     {
         using Float = typename L::Float;
-        using Int32 = typename L::Int32;
         using Double = typename L::Double;
         using Int64 = typename L::Int64;
         using UInt64 = typename L::UInt64;
@@ -228,26 +215,22 @@ namespace Detail
         Double p = mulAdd<L> (splat<L> (c2), r, splat<L> (1.0));
         p = mulAdd<L> (z, r2, p);
         p = p * s;
-        Float result = __builtin_convertvector(p, Float);
 
-        // Where powf does not reach exp2 (NaN, and y·log2 (10) out of its range), a rare case:
-        // the lanes that need it take powf's own result. ±0 and ±Inf need nothing of their
-        // own: exp2 gives 1 for ±0, and the limits below give +Inf and +0 for ±Inf.
-        const Int64 outside = ~((xd >= mayUnderflowBelow) & (xd <= overflowAbove));
+        // Where y·log2 (10) is out of exp2's range, a rare case, the lanes that need it take
+        // powf's own result, as a double that the one rounding below turns into exactly that
+        // float (2^-149 becomes 0 there under flush-to-zero, as powf's own product does).
+        // Nothing else needs a case of its own: exp2 gives 1 for ±0, the limits give +Inf and
+        // +0 for ±Inf, and a NaN comes through exp2 as a NaN, as through powf's x + y.
+        const Int64 outside = (xd < mayUnderflowBelow) | (xd > overflowAbove);
 
         if (any<L> (outside))
         {
-            const auto floatMask = [] (Int64 m)
-            { return __builtin_convertvector(m, Int32); };
-
-            const Float tinyRoot = atRunTime (Float{} + mayUnderflowRoot);
-            result = floatMask (xd < mayUnderflowBelow) ? tinyRoot * tinyRoot : result;
-            result = floatMask (xd <= underflowFrom) ? Float{} : result;
-            result = floatMask (xd > overflowAbove) ? Float{} + INFINITY : result;
-            result = y != y ? 10.0f + y : result; // NaN: x + y, as powf returns it
+            p = xd < mayUnderflowBelow ? splat<L> (0x1p-149) : p;
+            p = xd <= underflowFrom ? Double{} : p;
+            p = xd > overflowAbove ? splat<L> (INFINITY) : p;
         }
 
-        return result;
+        return __builtin_convertvector(p, Float);
     }
 
     /** out[i] = powf (10, in[i]) for i < n, whole vectors first, then the rest through one
@@ -290,6 +273,7 @@ struct Variant
 {
     const char* name;               // "sse2", "fma"
     bool (*isSupported)() noexcept; // whether this CPU can run it
+    bool fused;                     // follows glibc's FMA build (true) or its plain one
     ArrayFunction apply;
 };
 
@@ -309,8 +293,9 @@ constexpr size_t maxSampleInputs = 1024;
 
 /** Writes the inputs the guard checks into out (room for maxSampleInputs) and returns how
     many: the exponents where powf leaves exp2 for its limits, each with its neighbours, ±0,
-    ±Inf, NaN, subnormals, a value in every binade from 2^-30 to 2^5 of either sign, and a
-    dense spread over the exponents the gain law uses (-100 dB to +24 dB, and a little more). */
+    ±Inf, NaN, subnormals, a value in every binade from 2^-30 to 2^5 of either sign, a dense
+    spread over the exponents the gain law uses (-100 dB to +24 dB, and a little more), and
+    among those, inputs where glibc's powf is not correctly rounded. */
 size_t sampleInputs (float* out) noexcept;
 
 /** True when every variant this CPU supports gives the bits of reference (10, x) on every
