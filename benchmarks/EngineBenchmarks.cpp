@@ -367,11 +367,12 @@ void chunkedChainBenchmark (benchmark::State& state, const ChunkedChain::Variant
 
 /** The chain's serial part alone, the floor under any version of it that keeps its bits: both
     channels' five biquads and DC blocker, in the lanes of a pair of doubles and rounded to
-    float between the stages as the chain does, with the pre-emphasis of each batch of 16
-    frames in the same loop as the de-emphasis of the batch before, as the chunked chain runs
-    them, and nothing else. The order of each recursion's operations is fixed by the output
-    bits, so their latency cannot be cut. Compiled for AVX2 and FMA like the "fma" variant
-    (nothing here is fused). */
+    float between the stages as the chain does, scheduled as the chunked chain runs them: the
+    pre-emphasis of each batch of 16 frames in the same loop as the de-emphasis of the batch
+    before, and within each the filters on three frames at once, each a frame behind the one
+    before it; and nothing else. The order of each recursion's operations is fixed by the output
+    bits, so its latency per sample cannot be cut. Compiled for AVX2 and FMA like the "fma"
+    variant (nothing here is fused). */
 struct RecursionFloor
 {
     using Double2 = double __attribute__ ((vector_size (16)));
@@ -415,42 +416,56 @@ struct RecursionFloor
     {
     }
 
+    inline __attribute__ ((always_inline)) Float2 dcBlock (Float2 in) noexcept
+    {
+        const Double2 u = __builtin_convertvector(in, Double2);
+        const Double2 y = (u - x1) + r * y1;
+        x1 = u;
+        y1 = y;
+        return __builtin_convertvector(y, Float2);
+    }
+
     __attribute__ ((noinline, target ("avx2,fma"))) void process (float* left, float* right, size_t numFrames) noexcept
     {
         constexpr size_t batch = 16;
         Float2 s[batch];
+        size_t previous = 0, previousCount = 0;
 
-        for (size_t start = 0; start < numFrames; start += batch)
+        for (size_t start = 0; start < numFrames + batch; start += batch)
         {
-            const size_t count = std::min (batch, numFrames - start);
+            const size_t count = start < numFrames ? std::min (batch, numFrames - start) : 0;
+            Float2 e0{}, e1{}, d0{}, d1{}, emphasised[batch];
 
-            for (size_t i = 0; i < count; ++i)
+            // Pre-emphasis of this batch into emphasised, de-emphasis of the batch before (in
+            // s), each filter a frame behind the one before it.
+            for (size_t i = 0; i < std::max (count, previousCount) + 2; ++i)
             {
-                // De-emphasis of the batch before (in s), pre-emphasis of this one.
-                if (start > 0)
+                if (i >= 2 && i - 2 < count)
+                    emphasised[i - 2] = s2.run (e1);
+
+                if (i >= 1 && i - 1 < count)
+                    e1 = s1.run (e0);
+
+                if (i < count)
+                    e0 = s0.run (Float2{ left[start + i], right[start + i] });
+
+                if (i >= 2 && i - 2 < previousCount)
                 {
-                    const Double2 u = __builtin_convertvector(s4.run (s3.run (s[i])), Double2);
-                    const Double2 y = (u - x1) + r * y1;
-                    x1 = u;
-                    y1 = y;
-                    const Float2 out = __builtin_convertvector(y, Float2);
-                    left[start - batch + i] = out[0];
-                    right[start - batch + i] = out[1];
+                    const Float2 out = dcBlock (d1);
+                    left[previous + i - 2] = out[0];
+                    right[previous + i - 2] = out[1];
                 }
 
-                s[i] = s2.run (s1.run (s0.run (Float2{ left[start + i], right[start + i] })));
-            }
-        }
+                if (i >= 1 && i - 1 < previousCount)
+                    d1 = s4.run (d0);
 
-        // The last batch's de-emphasis (blocks here are whole batches).
-        for (size_t i = 0; i < batch && numFrames >= batch; ++i)
-        {
-            const Double2 u = __builtin_convertvector(s4.run (s3.run (s[i])), Double2);
-            const Double2 y = (u - x1) + r * y1;
-            x1 = u;
-            y1 = y;
-            left[numFrames - batch + i] = (float) y[0];
-            right[numFrames - batch + i] = (float) y[1];
+                if (i < previousCount)
+                    d0 = s3.run (s[i]);
+            }
+
+            std::copy (emphasised, emphasised + count, s);
+            previous = start;
+            previousCount = count;
         }
     }
 };

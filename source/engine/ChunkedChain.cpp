@@ -301,17 +301,47 @@ BRISVANE_CHAIN_INLINE void tanhInPlace (float* x, size_t n) noexcept
     }
 }
 
-/** The soft clipper over n samples of one channel. Only the vectors of samples with one on the
-    knee take the tanh: on most material the clipper is idle. */
+/** The soft clipper over n samples of one channel, and their largest magnitude taken into
+    peak, as peak = max (|out[i]|, peak) frame by frame. Only the vectors of samples with one on
+    the knee take the tanh: on most material the clipper is idle. A vector with none passes as
+    it is, and its magnitudes go into per-lane peaks, folded into peak before anything else
+    touches it: while no NaN comes, the largest of the same values is the same float in any
+    order. (A NaN is on the knee, so it always goes frame by frame, and so does everything
+    while peak is NaN.) */
 template <typename Lanes, bool vectorTanh>
-BRISVANE_CHAIN_INLINE void softClipChannel (const float* o, float* out, size_t n) noexcept
+BRISVANE_CHAIN_INLINE void softClipChannel (const float* o, float* out, size_t n, float& peak) noexcept
 {
     using namespace Saturation;
+    using Float = typename Lanes::Float;
     constexpr size_t width = Lanes::width;
+    Float lanePeaks{};
+
+    const auto foldLanePeaks = [&]
+    {
+        for (size_t i = 0; i < width; ++i)
+            peak = std::max (lanePeaks[i], peak);
+
+        lanePeaks = Float{};
+    };
 
     for (size_t start = 0; start < n; start += width)
     {
         const size_t w = std::min (width, n - start);
+
+        if (w == width && ! std::isnan (peak))
+        {
+            Float v;
+            std::memcpy (&v, o + start, sizeof (v));
+            const Float magnitude = VectorTanh::Detail::floatOf<Lanes> (VectorTanh::Detail::bitsOf<Lanes> (v) & 0x7fffffffu);
+
+            if (! VectorTanh::Detail::any<Lanes> (~(magnitude < softClipKnee)))
+            {
+                std::memcpy (out + start, &v, sizeof (v));
+                lanePeaks = magnitude < lanePeaks ? lanePeaks : magnitude;
+                continue;
+            }
+        }
+
         bool bends = false;
 
         for (size_t i = 0; i < w; ++i)
@@ -320,19 +350,27 @@ BRISVANE_CHAIN_INLINE void softClipChannel (const float* o, float* out, size_t n
         if (! bends)
         {
             std::copy (o + start, o + start + w, out + start);
-            continue;
+        }
+        else
+        {
+            float excess[width] = {};
+
+            for (size_t i = 0; i < w; ++i)
+                excess[i] = softClipExcess (o[start + i]);
+
+            tanhInPlace<Lanes, vectorTanh> (excess, w);
+
+            for (size_t i = 0; i < w; ++i)
+                out[start + i] = softClipBends (o[start + i]) ? softClipKneeOutput (o[start + i], excess[i]) : o[start + i];
         }
 
-        float excess[width] = {};
+        foldLanePeaks();
 
-        for (size_t i = 0; i < w; ++i)
-            excess[i] = softClipExcess (o[start + i]);
-
-        tanhInPlace<Lanes, vectorTanh> (excess, w);
-
-        for (size_t i = 0; i < w; ++i)
-            out[start + i] = softClipBends (o[start + i]) ? softClipKneeOutput (o[start + i], excess[i]) : o[start + i];
+        for (size_t i = start; i < start + w; ++i)
+            peak = std::max (std::abs (out[i]), peak);
     }
+
+    foldLanePeaks();
 }
 
 /** One chunk through the whole chain, in place. io[0] is channel 0; io[1] is channel 1 in
@@ -352,16 +390,23 @@ BRISVANE_CHAIN_INLINE void processChunk (ToneChannel* tone, float* const* io, si
     float s[2][chunkSize], m[2][chunkSize], o[2][chunkSize];
 
     // Input gain (this is what the input meter shows), drive pre-gain, then pre-emphasis:
-    // +3 dB lows, -2 dB highs.
-    const auto emphasise = [&] (size_t i)
+    // +3 dB lows, -2 dB highs. In three steps, a filter each, which the loop below runs on
+    // three frames at once.
+    const auto emphasiseStep0 = [&] (size_t i)
     {
         const float a0 = f.g[i] * limitInput (in[0][i]);
         const float a1 = f.g[i] * limitInput (in[1][i]);
         inPeak[0] = std::max (std::abs (a0), inPeak[0]);
         inPeak[1] = std::max (std::abs (a1), inPeak[1]);
+        return c.highPass.process (Float2{ a0 * f.pre[i], a1 * f.pre[i] });
+    };
 
-        const Float2 v{ a0 * f.pre[i], a1 * f.pre[i] };
-        const Float2 emphasised = c.preHighShelf.process (c.preLowShelf.process (c.highPass.process (v)));
+    const auto emphasiseStep1 = [&] (Float2 x)
+    { return c.preLowShelf.process (x); };
+
+    const auto emphasiseStep2 = [&] (size_t i, Float2 x)
+    {
+        const Float2 emphasised = c.preHighShelf.process (x);
         s[0][i] = emphasised[0];
         s[1][i] = emphasised[1];
     };
@@ -389,58 +434,68 @@ BRISVANE_CHAIN_INLINE void processChunk (ToneChannel* tone, float* const* io, si
     };
 
     // De-emphasis (the exact inverse of the pre-emphasis), the DC blocker, then level
-    // compensation and output gain, multiplied in that order.
-    const auto deEmphasise = [&] (size_t i)
+    // compensation and output gain, multiplied in that order. Three steps again.
+    const auto deEmphasiseStep0 = [&] (size_t i)
+    { return c.postLowShelf.process (Float2{ m[0][i], m[1][i] }); };
+
+    const auto deEmphasiseStep1 = [&] (Float2 x)
+    { return c.postHighShelf.process (x); };
+
+    const auto deEmphasiseStep2 = [&] (size_t i, Float2 x)
     {
-        const Float2 u = c.postHighShelf.process (c.postLowShelf.process (Float2{ m[0][i], m[1][i] }));
-        const Double2 y = c.dcBlocker.process (widen (u), Double2{ dcCoefficient, dcCoefficient });
+        const Double2 y = c.dcBlocker.process (widen (x), Double2{ dcCoefficient, dcCoefficient });
         const Float2 scaled = roundToFloat (y) * f.comp[i] * f.outGain[i];
         o[0][i] = scaled[0];
         o[1][i] = scaled[1];
     };
 
     // The chunk goes through in batches of frames, and the de-emphasis of one batch runs in the
-    // same loop as the pre-emphasis of the next: the two filter recursions do not depend on each
-    // other, so they overlap. Each stage still takes the frames in order, so every value is the
-    // same.
+    // same loop as the pre-emphasis of the next. Within each, the three filters run on three
+    // frames at once, each a frame behind the one before it (a pipeline the loop fills and
+    // empties in each batch): so the six filter recursions in the loop do not wait for each
+    // other, only each for its own last sample. Every filter still takes the frames in order,
+    // so every value is the same.
     constexpr size_t batch = 16;
     size_t previous = 0, previousCount = 0;
 
-    for (size_t start = 0; start < n; start += batch)
+    for (size_t start = 0; start < n + batch; start += batch)
     {
-        const size_t count = std::min (batch, n - start);
-        const size_t both = std::min (count, previousCount);
+        const size_t count = start < n ? std::min (batch, n - start) : 0;
+        Float2 e0{}, e1{}, d0{}, d1{};
 
-        for (size_t i = 0; i < both; ++i)
+        for (size_t i = 0; i < std::max (count, previousCount) + 2; ++i)
         {
-            emphasise (start + i);
-            deEmphasise (previous + i);
+            // Last step first, so each step takes what the one before gave in the last round.
+            if (i >= 2 && i - 2 < count)
+                emphasiseStep2 (start + i - 2, e1);
+
+            if (i >= 1 && i - 1 < count)
+                e1 = emphasiseStep1 (e0);
+
+            if (i < count)
+                e0 = emphasiseStep0 (start + i);
+
+            if (i >= 2 && i - 2 < previousCount)
+                deEmphasiseStep2 (previous + i - 2, d1);
+
+            if (i >= 1 && i - 1 < previousCount)
+                d1 = deEmphasiseStep1 (d0);
+
+            if (i < previousCount)
+                d0 = deEmphasiseStep0 (previous + i);
         }
 
-        for (size_t i = both; i < count; ++i)
-            emphasise (start + i);
+        if (count > 0)
+            saturate (start, count);
 
-        for (size_t i = both; i < previousCount; ++i)
-            deEmphasise (previous + i);
-
-        saturate (start, count);
         previous = start;
         previousCount = count;
     }
 
-    for (size_t i = 0; i < previousCount; ++i)
-        deEmphasise (previous + i);
-
     // Soft clipper, and the output meter.
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
-        softClipChannel<Lanes, vectorTanh> (o[ch], io[ch], n);
-        float outPeak = peaks.out[ch];
-
-        for (size_t i = 0; i < n; ++i)
-            outPeak = std::max (std::abs (io[ch][i]), outPeak);
-
-        peaks.out[ch] = outPeak;
+        softClipChannel<Lanes, vectorTanh> (o[ch], io[ch], n, peaks.out[ch]);
     }
 
     peaks.in[0] = inPeak[0];
