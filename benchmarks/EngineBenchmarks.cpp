@@ -1,7 +1,8 @@
 // The audio engine's cost per stereo frame: processBlock, the chunked chain alone in each of its
-// variants (and against its form before the vector tanh), the plain chain (engine/Chain.h, the straightforward version), and the floor (the
-// least work the chain has to do). Each block of the engine is timed next to the floors on the
-// same audio in the same loop, so the ratios hold on a noisy machine.
+// variants (and against its form before the vector tanh and powf, and against its nearest peer),
+// the plain chain (engine/Chain.h, the straightforward version), and the floor (the least work
+// the chain has to do). Each block of the engine is timed next to the floors on the same audio
+// in the same loop, so the ratios hold on a noisy machine.
 //
 // Counters: ns_per_frame (one stereo frame), pct_core_48k (share of one core for 48 kHz
 // stereo), floor_ns_per_frame and ratio_to_floor (the plain floor: one sample at a time),
@@ -14,6 +15,10 @@
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
+
+#if BRISVANE_PEER_BENCHMARK
+#include "Lv2Host.h"
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -571,6 +576,73 @@ void chainAgainstPreviousBenchmark (benchmark::State& state, const ChunkedChain:
     state.SetItemsProcessed (frames);
 }
 
+#if BRISVANE_PEER_BENCHMARK
+/** The chain as the plug-in runs it (the selected variant, steady) against its nearest peer,
+    Calf Saturator (Debian's calf-plugins, at its default settings) run through the tests' lilv
+    host, and against the recursion floor, all three on the same block in the same loop.
+    Skipped where calf-plugins is not installed. Counters: ns_per_frame, peer_ns_per_frame,
+    ratio_to_peer, recursion_floor_ns_per_frame, ratio_to_recursion_floor. */
+void chainAgainstPeerBenchmark (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const int blockSize = (int) state.range (1);
+    Lv2Host::Plugin peer ("/usr/lib/lv2/calf.lv2", "http://calf.sourceforge.net/plugins/Saturator", rate, (uint32_t) blockSize);
+
+    if (! peer.isLoaded())
+    {
+        state.SkipWithError (("Calf Saturator did not load (Debian's calf-plugins installs it): " + peer.error()).c_str());
+        return;
+    }
+
+    ChainState chain = preparedChain (rate);
+    const ChainParameters parameters{ steadyInputDb, steadyDrive, steadyOutputDb };
+    juce::AudioBuffer<float> buffer (2, blockSize), floorBuffer (2, blockSize);
+    std::vector<float> peerLeft ((size_t) blockSize), peerRight ((size_t) blockSize);
+    RecursionFloor recursions (chain);
+    int position = 0;
+    double seconds = 0.0, peerSeconds = 0.0, recursionSeconds = 0.0;
+    long long frames = 0;
+    ScopedFlushToZero flushToZero;
+
+    for (auto _ : state)
+    {
+        const int blockStart = position;
+        programme().feed (buffer, position);
+        int otherPosition = blockStart;
+        programme().feed (floorBuffer, otherPosition);
+        std::copy_n (floorBuffer.getReadPointer (0), blockSize, peerLeft.begin());
+        std::copy_n (floorBuffer.getReadPointer (1), blockSize, peerRight.begin());
+
+        const auto t0 = Clock::now();
+        ChunkedChain::process (chain, parameters, buffer.getWritePointer (0), buffer.getWritePointer (1), (size_t) blockSize);
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        peer.process (peerLeft, peerRight, (uint32_t) blockSize);
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize (peerLeft.data());
+        recursions.process (floorBuffer.getWritePointer (0), floorBuffer.getWritePointer (1), (size_t) blockSize);
+        const auto t3 = Clock::now();
+        benchmark::DoNotOptimize (floorBuffer.getReadPointer (0));
+
+        seconds += secondsBetween (t0, t1);
+        peerSeconds += secondsBetween (t1, t2);
+        recursionSeconds += secondsBetween (t2, t3);
+        frames += blockSize;
+        state.SetIterationTime (secondsBetween (t0, t1));
+    }
+
+    const double ns = seconds * 1.0e9 / (double) frames;
+    const double peerNs = peerSeconds * 1.0e9 / (double) frames;
+    const double recursionNs = recursionSeconds * 1.0e9 / (double) frames;
+    state.counters["ns_per_frame"] = ns;
+    state.counters["peer_ns_per_frame"] = peerNs;
+    state.counters["ratio_to_peer"] = ns / peerNs;
+    state.counters["recursion_floor_ns_per_frame"] = recursionNs;
+    state.counters["ratio_to_recursion_floor"] = ns / recursionNs;
+    state.SetItemsProcessed (frames);
+}
+#endif
+
 /** The floors alone: with and without the gain law's pow and sqrt, in either order, and with
     the input limiter added, to show what the limiter costs in a plain loop. */
 void floorBenchmark (benchmark::State& state)
@@ -659,13 +731,17 @@ bool registerChunkedChainVariants()
 } // namespace
 
 // Registered in this order, so they run in it: processBlock, the chunked chain's variants, the
-// plain chain, the floors, the libm calls.
+// chain against its peer, the plain chain, the floors, the libm calls.
 BENCHMARK (processBlockBenchmark)->Name ("Engine/ProcessBlock")->Apply (engineArguments);
 
 namespace
 {
 const bool chunkedChainVariantsRegistered = registerChunkedChainVariants();
 } // namespace
+
+#if BRISVANE_PEER_BENCHMARK
+BENCHMARK (chainAgainstPeerBenchmark)->Name ("Engine/ChainAgainstPeer")->ArgNames ({ "rate", "block" })->Args ({ 48000, 512 })->UseManualTime();
+#endif
 
 BENCHMARK (plainChainBenchmark)->Name ("Engine/PlainChain")->Apply (engineArguments);
 BENCHMARK (floorBenchmark)->Name ("Engine/Floor")->ArgNames ({ "gainlaw", "limiter", "split" })->ArgsProduct ({ { 0, 1 }, { 0, 1 }, { 0, 1 } })->UseManualTime();
