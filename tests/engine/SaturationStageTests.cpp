@@ -1,6 +1,7 @@
 // The memoryless stages: the gain law and its level compensation, the saturator, the drive
 // mix, the soft clipper and the input limiter, by their known values and bit for bit against
 // their formulas.
+#include "engine/FloatBits.h"
 #include "engine/SaturationStages.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,6 @@
 namespace
 {
 bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
-
-float fromBits (uint32_t b)
-{
-    float f;
-    std::memcpy (&f, &b, sizeof (f));
-    return f;
-}
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
@@ -91,7 +85,7 @@ TEST (GainLaw, PreGainInDoubleIsTheFusedValueForEveryDriveBelowTwoToThe50)
     std::memcpy (&limitBits, &Saturation::preGainInDoubleLimit, sizeof (limitBits));
 
     for (uint32_t b = 0; b < limitBits; b += 509)
-        drives.push_back (fromBits (b));
+        drives.push_back (FloatBits::fromBits (b));
 
     for (const float edge : { 0x1p-29f, 1.0f, 0x1p50f })
     {

@@ -9,6 +9,7 @@
 // powf itself.
 #include "EngineTestSupport.h"
 #include "engine/ChunkedChain.h"
+#include "engine/FloatBits.h"
 #include "engine/ScopedFlushToZero.h"
 #include "engine/VectorPow10.h"
 
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -29,24 +29,9 @@ void PrintTo (const Variant& v, std::ostream* os) { *os << v.name; }
 
 namespace
 {
-float fromBits (uint32_t b)
-{
-    float f;
-    std::memcpy (&f, &b, sizeof (f));
-    return f;
-}
-
-uint32_t bitsOf (float f)
-{
-    uint32_t b;
-    std::memcpy (&b, &f, sizeof (b));
-    return b;
-}
-
-bool sameResult (float expected, float got)
-{
-    return std::isnan (expected) ? std::isnan (got) : sameBits (expected, got);
-}
+using FloatBits::bitsOf;
+using FloatBits::fromBits;
+using FloatBits::sameResult;
 
 constexpr double log2Of10 = 3.321928094887362;
 

@@ -7,6 +7,7 @@
 // chain with the chain's other forms, in EngineChainTests).
 #include "EngineTestSupport.h"
 #include "engine/ChunkedChain.h"
+#include "engine/FloatBits.h"
 #include "engine/ScopedFlushToZero.h"
 #include "engine/VectorTanh.h"
 
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -27,24 +27,9 @@ void PrintTo (const Variant& v, std::ostream* os) { *os << v.name; }
 
 namespace
 {
-float fromBits (uint32_t b)
-{
-    float f;
-    std::memcpy (&f, &b, sizeof (f));
-    return f;
-}
-
-uint32_t bitsOf (float f)
-{
-    uint32_t b;
-    std::memcpy (&b, &f, sizeof (b));
-    return b;
-}
-
-bool sameResult (float expected, float got)
-{
-    return std::isnan (expected) ? std::isnan (got) : sameBits (expected, got);
-}
+using FloatBits::bitsOf;
+using FloatBits::fromBits;
+using FloatBits::sameResult;
 
 /** The inputs where tanhf and its expm1f change branch, with 4096 floats either side of each,
     both signs: the thresholds, and the points where expm1f's power of 2 steps. */

@@ -5,6 +5,8 @@
 // that differs.
 #pragma once
 
+#include "engine/FloatBits.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -26,19 +28,8 @@ struct Candidate
 /** The C library function for a batch: expected[i] = f (in[i]) for i < n. */
 using Reference = void (*) (const float* in, float* expected, size_t n);
 
-inline float fromBits (uint32_t b)
-{
-    float f;
-    std::memcpy (&f, &b, sizeof (f));
-    return f;
-}
-
-inline uint32_t bitsOf (float f)
-{
-    uint32_t b;
-    std::memcpy (&b, &f, sizeof (b));
-    return b;
-}
+using FloatBits::bitsOf;
+using FloatBits::fromBits;
 
 inline bool isNanBits (uint32_t b) { return (b & 0x7fffffffu) > 0x7f800000u; }
 
