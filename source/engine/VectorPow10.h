@@ -40,7 +40,6 @@ struct Sse2Lanes
     static constexpr bool fused = false;
     using Float = float __attribute__ ((vector_size (8)));
     using Double = double __attribute__ ((vector_size (16)));
-    using Int64 = int64_t __attribute__ ((vector_size (16)));
     using UInt64 = uint64_t __attribute__ ((vector_size (16)));
 };
 
@@ -53,7 +52,6 @@ struct FmaLanes
     static constexpr bool fused = true;
     using Float = float __attribute__ ((vector_size (16)));
     using Double = double __attribute__ ((vector_size (32)));
-    using Int64 = int64_t __attribute__ ((vector_size (32)));
     using UInt64 = uint64_t __attribute__ ((vector_size (32)));
 };
 
@@ -170,26 +168,12 @@ namespace Detail
         return typename L::Double{} + v;
     }
 
-    template <typename L>
-    BRISVANE_POW_INLINE bool any (typename L::Int64 mask) noexcept
-    {
-        uint64_t words[L::width];
-        std::memcpy (words, &mask, sizeof (mask));
-        uint64_t all = 0;
-
-        for (const uint64_t w : words)
-            all |= w;
-
-        return all != 0;
-    }
-
     /** powf (10, y), lane by lane. */
     template <typename L>
     BRISVANE_POW_INLINE typename L::Float pow10Lanes (typename L::Float y) noexcept
     {
         using Float = typename L::Float;
         using Double = typename L::Double;
-        using Int64 = typename L::Int64;
         using UInt64 = typename L::UInt64;
 
         // y·log2 (10) in double precision; it cannot overflow, as y is a float.
@@ -216,19 +200,15 @@ namespace Detail
         p = mulAdd<L> (z, r2, p);
         p = p * s;
 
-        // Where y·log2 (10) is out of exp2's range, a rare case, the lanes that need it take
-        // powf's own result, as a double that the one rounding below turns into exactly that
-        // float (2^-149 becomes 0 there under flush-to-zero, as powf's own product does).
-        // Nothing else needs a case of its own: exp2 gives 1 for ±0, the limits give +Inf and
-        // +0 for ±Inf, and a NaN comes through exp2 as a NaN, as through powf's x + y.
-        const Int64 outside = (xd < mayUnderflowBelow) | (xd > overflowAbove);
-
-        if (any<L> (outside))
-        {
-            p = xd < mayUnderflowBelow ? splat<L> (0x1p-149) : p;
-            p = xd <= underflowFrom ? Double{} : p;
-            p = xd > overflowAbove ? splat<L> (INFINITY) : p;
-        }
+        // Where y·log2 (10) is out of exp2's range, the lanes take powf's own result, as a
+        // double that the one rounding below turns into exactly that float (2^-149 becomes 0
+        // there under flush-to-zero, as powf's own product does). Three blends cost less than
+        // a test for whether any lane needs them. Nothing else needs a case of its own: exp2
+        // gives 1 for ±0, the limits give +Inf and +0 for ±Inf, and a NaN comes through exp2
+        // as a NaN, as through powf's x + y.
+        p = xd < mayUnderflowBelow ? splat<L> (0x1p-149) : p;
+        p = xd <= underflowFrom ? Double{} : p;
+        p = xd > overflowAbove ? splat<L> (INFINITY) : p;
 
         return __builtin_convertvector(p, Float);
     }
