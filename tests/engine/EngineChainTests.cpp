@@ -1,7 +1,8 @@
 // The chunked chain against the plain one, for every variant the dispatch can choose: every
 // output bit, both peaks and the whole state left behind, after every block, over a table of
 // rates, block sizes, channel counts, parameter motions and hostile input. Then what both forms
-// promise about empty blocks, mono, block cutting and repeated preparation, and the dispatch.
+// promise about empty blocks, mono, block cutting and repeated preparation, the chunked chain's
+// forms with the C library's tanhf and powf, and the dispatch.
 #include "EngineTestSupport.h"
 #include "engine/Chain.h"
 #include "engine/ChunkedChain.h"
