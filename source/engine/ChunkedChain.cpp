@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // The per-sample chain runs in chunks of up to chunkSize frames. First the ramps give each
