@@ -124,7 +124,7 @@ private:
     {
         juce::Image image;
         DeviceGrid grid;
-        juce::Point<int> topLeft; // the device pixel of the image's top-left, as grid counts it
+        juce::Point<int> topLeft;    // the device pixel of the image's top-left, as grid counts it
         juce::Rectangle<int> bounds; // the editor's
         juce::Image panel, wordmark;
         juce::Rectangle<int> header, knobs, footer;
