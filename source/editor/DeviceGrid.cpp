@@ -85,8 +85,19 @@ void DeviceGrid::drawAt (juce::Graphics& g, const juce::Image& image, juce::Poin
     // scale the renderer's transform comes out as that translation give or take a rounding
     // error; with low-quality resampling JUCE then copies at the nearest whole pixel, which is
     // the intended one, where any other quality would resample the image by the error.
+    //
+    // Only the part within the clip is handed on: JUCE builds an edge table of everything it is
+    // given to draw before it clips that, which for the whole panel behind a meter's small
+    // repaint would cost more than the copy.
+    const auto within = pixelsOf (g.getClipBounds()).getIntersection (image.getBounds() + imageTopLeft);
+
+    if (within.isEmpty())
+        return;
+
+    const auto part = within == image.getBounds() + imageTopLeft ? image : image.getClippedImage (within - imageTopLeft);
+
     const juce::Graphics::ScopedSaveState state (g);
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (image, juce::AffineTransform::translation (imageTopLeft.toFloat() - phase).scaled (1.0f / scale));
+    g.drawImageTransformed (part, juce::AffineTransform::translation (within.getPosition().toFloat() - phase).scaled (1.0f / scale));
 }
