@@ -405,11 +405,11 @@ struct EditorInAWindow
         window.removeChildComponent (open.editor.get());
     }
 
-    /** Both meters steady or moving: the meters settle, or sweep through every frame, first. */
-    void setMoving (bool metersMoving)
+    /** Both meters steady or moving, from a while later (the meters settle, or start to sweep). */
+    void setMoving (bool metersMoving, int settleMilliseconds)
     {
         moving.store (metersMoving);
-        pump (metersMoving ? 2500 : 1000);
+        pump (settleMilliseconds);
     }
 
     /** The message thread's CPU time over a stretch of the message loop (one second unless
@@ -422,10 +422,55 @@ struct EditorInAWindow
         return (threadCpuSeconds() - cpuBefore) / secondsSince (start);
     }
 
+    /** The share of a core with both meters steady, and with both moving, each over rounds of
+        one second taken in turn, so that whatever else disturbs the machine falls on both. */
+    std::pair<double, double> steadyAndMoving (int rounds)
+    {
+        double steady = 0.0, swept = 0.0;
+
+        for (int i = 0; i < rounds; ++i)
+        {
+            setMoving (false, 700);
+            steady += coreShareOverOneSecond();
+            setMoving (true, 300);
+            swept += coreShareOverOneSecond();
+        }
+
+        return { steady / rounds, swept / rounds };
+    }
+
     EditorTest::OpenEditor open;
     juce::Component window;
     std::atomic<bool> moving{ false }, stop{ false };
     std::thread feeder;
+};
+
+/** Makes the editor paint nothing at all wherever its window repaints it (JUCE hands the
+    painting of a component with a cached image to that image), while its meters go on asking
+    for the same repaints: what is left is JUCE's own cost of them, the floor under any painting
+    (the window's image cleared where it is repainted, a graphics context made for each pass,
+    the pixels sent to the X server). Installed for the object's lifetime. */
+class NothingPainted
+{
+public:
+    explicit NothingPainted (juce::Component& c)
+        : component (c)
+    {
+        component.setCachedComponentImage (new Nothing());
+    }
+
+    ~NothingPainted() { component.setCachedComponentImage (nullptr); }
+
+private:
+    struct Nothing final : public juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return true; }
+        bool invalidate (const juce::Rectangle<int>&) override { return true; }
+        void releaseResources() override {}
+    };
+
+    juce::Component& component;
 };
 
 void EditorMetersMovingInAWindow (benchmark::State& state)
@@ -433,7 +478,7 @@ void EditorMetersMovingInAWindow (benchmark::State& state)
     if (! hasDisplay (state))
         return;
 
-    double opening = 0.0, idle = 0.0, moving = 0.0, oldIdle = 0.0, oldMoving = 0.0;
+    double opening = 0.0, idle = 0.0, moving = 0.0, floorIdle = 0.0, floorMoving = 0.0, oldIdle = 0.0, oldMoving = 0.0;
     int frameChanges = 0;
 
     for (auto _ : state)
@@ -445,26 +490,30 @@ void EditorMetersMovingInAWindow (benchmark::State& state)
         // The first paints and the timer's resampling of every meter frame ahead (64 ticks).
         opening = shown.coreShareOverOneSecond (2500);
 
-        shown.setMoving (false);
-        idle = shown.coreShareOverOneSecond();
-        shown.setMoving (true);
+        std::tie (idle, moving) = shown.steadyAndMoving (3);
+
         {
+            // The meters are still moving: how often they change frame.
             EditorTest::RepaintCounter inRepaints (inMeter), outRepaints (outMeter);
-            moving = shown.coreShareOverOneSecond();
+            pump (1000);
             frameChanges = inRepaints.get() + outRepaints.get();
         }
 
+        {
+            NothingPainted floor (*shown.open.editor);
+            std::tie (floorIdle, floorMoving) = shown.steadyAndMoving (2);
+        }
+
         ReferencePainting::OldWayPainter oldWay (*shown.open.editor);
-        shown.setMoving (false);
-        oldIdle = shown.coreShareOverOneSecond();
-        shown.setMoving (true);
-        oldMoving = shown.coreShareOverOneSecond();
+        std::tie (oldIdle, oldMoving) = shown.steadyAndMoving (1);
     }
 
     state.counters["first_2.5s_pct"] = 100.0 * opening;
     state.counters["idle_pct"] = 100.0 * idle;
     state.counters["moving_pct"] = 100.0 * moving;
     state.counters["above_idle_pct"] = 100.0 * (moving - idle);
+    state.counters["floor_above_idle_pct"] = 100.0 * (floorMoving - floorIdle);
+    state.counters["above_floor_pct"] = 100.0 * ((moving - idle) - (floorMoving - floorIdle));
     state.counters["old_idle_pct"] = 100.0 * oldIdle;
     state.counters["old_moving_pct"] = 100.0 * oldMoving;
     state.counters["old_above_idle_pct"] = 100.0 * (oldMoving - oldIdle);
@@ -600,10 +649,19 @@ void EditorMetersMovingThroughTheVst3View (benchmark::State& state)
 
         shown.play (HostedEditorInAWindow::Signal::silence, 1000);
         idle = shown.uiShare();
-        shown.play (HostedEditorInAWindow::Signal::steady, 1000);
-        steady = shown.uiShare();
-        shown.play (HostedEditorInAWindow::Signal::sweep, 2500);
-        moving = shown.uiShare();
+
+        // Steady and moving in turn, three seconds of each, so that whatever else disturbs the
+        // machine falls on both.
+        constexpr int rounds = 3;
+        steady = moving = 0.0;
+
+        for (int i = 0; i < rounds; ++i)
+        {
+            shown.play (HostedEditorInAWindow::Signal::steady, 700);
+            steady += shown.uiShare() / rounds;
+            shown.play (HostedEditorInAWindow::Signal::sweep, 300);
+            moving += shown.uiShare() / rounds;
+        }
     }
 
     state.counters["window_width"] = width;
