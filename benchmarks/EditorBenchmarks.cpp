@@ -212,6 +212,7 @@ void EditorPaint (benchmark::State& state)
     const auto paintAsBefore = [&] (juce::Graphics& g)
     { ReferencePainting::paintEditor (editor, g); };
     double wholeSeconds = 0.0, panelSeconds = 0.0, meterSeconds = 0.0, oldWholeSeconds = 0.0, oldMeterSeconds = 0.0;
+    int rounds = 0, oldRounds = 0;
 
     for (auto _ : state)
     {
@@ -229,13 +230,19 @@ void EditorPaint (benchmark::State& state)
         canvas.paint (paintNow, meterArea);
         meterSeconds += secondsSince (start);
 
-        start = Clock::now();
-        canvas.paint (paintAsBefore);
-        oldWholeSeconds += secondsSince (start);
+        // The old way on every fourth round: it costs ten times as much.
+        if (++rounds % 4 == 0)
+        {
+            start = Clock::now();
+            canvas.paint (paintAsBefore);
+            oldWholeSeconds += secondsSince (start);
 
-        start = Clock::now();
-        canvas.paint (paintAsBefore, meterArea);
-        oldMeterSeconds += secondsSince (start);
+            start = Clock::now();
+            canvas.paint (paintAsBefore, meterArea);
+            oldMeterSeconds += secondsSince (start);
+            ++oldRounds;
+        }
+
         state.ResumeTiming();
     }
 
@@ -245,9 +252,10 @@ void EditorPaint (benchmark::State& state)
     state.counters["panel_share"] = panelSeconds / wholeSeconds;
     state.counters["meter_repaint_ms"] = 1000.0 * meterSeconds / n;
     state.counters["meter_share"] = meterSeconds / wholeSeconds;
-    state.counters["old_whole_ms"] = 1000.0 * oldWholeSeconds / n;
-    state.counters["old_meter_repaint_ms"] = 1000.0 * oldMeterSeconds / n;
-    state.counters["whole_to_old"] = wholeSeconds / oldWholeSeconds;
+    const auto oldN = (double) juce::jmax (1, oldRounds);
+    state.counters["old_whole_ms"] = 1000.0 * oldWholeSeconds / oldN;
+    state.counters["old_meter_repaint_ms"] = 1000.0 * oldMeterSeconds / oldN;
+    state.counters["whole_to_old"] = (wholeSeconds / n) / (oldWholeSeconds / oldN);
 }
 
 void EditorMeterFrameChange (benchmark::State& state)
@@ -304,7 +312,7 @@ void EditorMeterFrameChange (benchmark::State& state)
     const double firstSeconds = secondsSince (start);
     double changeSeconds = 0.0, oldSeconds = 0.0;
     double pixels = 0.0;
-    int frame = 0, step = 8;
+    int frame = 0, step = 8, rounds = 0, oldRounds = 0;
 
     for (auto _ : state)
     {
@@ -317,13 +325,18 @@ void EditorMeterFrameChange (benchmark::State& state)
         pixels += changeFrame (frame, false);
         changeSeconds += secondsSince (start);
 
-        // The same change painted the old way: back a step, then forward again.
-        state.PauseTiming();
-        start = Clock::now();
-        changeFrame (frame - step, true);
-        changeFrame (frame, true);
-        oldSeconds += 0.5 * secondsSince (start);
-        state.ResumeTiming();
+        // The same change painted the old way, on every eighth round (it costs twenty times
+        // as much): back a step, then forward again.
+        if (++rounds % 8 == 0)
+        {
+            state.PauseTiming();
+            start = Clock::now();
+            changeFrame (frame - step, true);
+            changeFrame (frame, true);
+            oldSeconds += 0.5 * secondsSince (start);
+            ++oldRounds;
+            state.ResumeTiming();
+        }
     }
 
     meter.setCachedComponentImage (nullptr);
@@ -332,8 +345,8 @@ void EditorMeterFrameChange (benchmark::State& state)
     state.counters["change_ms"] = 1000.0 * changeSeconds / n;
     state.counters["repainted_pixels"] = pixels / n; // in the editor's own pixels
     state.counters["first_change_ms"] = 1000.0 * firstSeconds / frames;
-    state.counters["old_change_ms"] = 1000.0 * oldSeconds / n;
-    state.counters["change_to_old"] = changeSeconds / oldSeconds;
+    state.counters["old_change_ms"] = 1000.0 * oldSeconds / juce::jmax (1, oldRounds);
+    state.counters["change_to_old"] = (changeSeconds / n) / (oldSeconds / juce::jmax (1, oldRounds));
 }
 
 double threadCpuSeconds()
