@@ -77,10 +77,23 @@ const VUMeter::PreparedFrames::Patch& VUMeter::preparedFrame (int frame, juce::R
 
     if (! keptFramesMatch (destination, grid))
     {
-        // Frames shared with another meter stay with it: this meter makes its own.
-        if (prepared.use_count() > 1)
-            prepared = std::make_shared<PreparedFrames>();
+        // The meter it shares with may have moved to this grid first (after a change of scale
+        // that had set them apart): then they share again.
+        auto* partner = sharingPartner.getComponent();
 
+        if (partner != nullptr && partner->prepared != prepared && framesFit (*partner->prepared, filmStrip, destination, grid))
+        {
+            prepared = partner->prepared;
+        }
+        else if (prepared.use_count() > 1)
+        {
+            // Frames shared with another meter stay with it: this meter makes its own.
+            prepared = std::make_shared<PreparedFrames>();
+        }
+    }
+
+    if (! keptFramesMatch (destination, grid))
+    {
         auto& p = *prepared;
         p = {};
         p.strip = filmStrip;
@@ -125,14 +138,21 @@ const VUMeter::PreparedFrames::Patch& VUMeter::preparedFrame (int frame, juce::R
     return patch;
 }
 
+bool VUMeter::framesFit (const PreparedFrames& frames, const juce::Image& strip, juce::Rectangle<int> dest, const DeviceGrid& grid) noexcept
+{
+    return strip.isValid() && frames.strip == strip && frames.destination == dest && frames.grid.fits (grid);
+}
+
 bool VUMeter::keptFramesMatch (juce::Rectangle<int> dest, const DeviceGrid& grid) const noexcept
 {
-    return filmStrip.isValid() && prepared->strip == filmStrip && prepared->destination == dest && prepared->grid.fits (grid);
+    return framesFit (*prepared, filmStrip, dest, grid);
 }
 
 void VUMeter::shareKeptFramesWith (VUMeter& other)
 {
     prepared = other.prepared;
+    sharingPartner = &other;
+    other.sharingPartner = this;
 }
 
 bool VUMeter::prepareKeptFrames (int count)

@@ -42,8 +42,8 @@ public:
     bool prepareKeptFrames (int count);
 
     /** Draws from the same kept frames as another meter of the same size and strip, painted at
-        the same scale and position within a device pixel (a meter for which any of these
-        differs makes its own as soon as it paints). */
+        the same scale and position within a device pixel: a meter for which any of these
+        differs makes its own as soon as it paints, and the two share again once they agree. */
     void shareKeptFramesWith (VUMeter& other);
 
     // Message thread only (the editor's timer and painting). Whoever changes filmStrip,
@@ -82,11 +82,13 @@ private:
     static void drawResampledFrame (juce::Graphics&, const juce::Image& strip, int row, juce::Rectangle<int> destination);
 
     const PreparedFrames::Patch& preparedFrame (int frame, juce::Rectangle<int> destination, const DeviceGrid&);
+    static bool framesFit (const PreparedFrames&, const juce::Image& strip, juce::Rectangle<int> destination, const DeviceGrid&) noexcept;
     bool keptFramesMatch (juce::Rectangle<int> destination, const DeviceGrid&) const noexcept;
     void drawKeptFrame (juce::Graphics&, const DeviceGrid&, const PreparedFrames::Patch&) const;
 
     std::shared_ptr<PreparedFrames> prepared = std::make_shared<PreparedFrames>();
-    std::optional<DeviceGrid> lastPaintGrid; // set when the last paint drew from kept frames
+    juce::Component::SafePointer<VUMeter> sharingPartner; // the meter shareKeptFramesWith named
+    std::optional<DeviceGrid> lastPaintGrid;              // set when the last paint drew from kept frames
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUMeter)
 };

@@ -418,25 +418,35 @@ TEST_F (EditorPixels, TheTimerKeepsEveryFrameAheadForBothMetersAtOnce)
 {
     EXPECT_TRUE (inMeter.prepareKeptFrames (0)) << "a meter that never painted has its frames to come";
 
-    // At 1 the two meters share one set of frames; at 1.25 their origins fall at different
-    // places within a device pixel, so each keeps its own, and both are ready as soon.
-    for (const float scale : { 1.0f, 1.25f })
+    // At 1 the two meters share one set of frames, made four a tick (two for each meter), so
+    // 32 ticks make the 126 not shown yet. At 1.25 their origins fall at different places within
+    // a device pixel, so each keeps its own, made two a tick: 63 ticks. Back at 1 they share
+    // again.
+    const struct
     {
-        const Target target{ juce::Image::ARGB, {}, scale };
+        float scale;
+        int ticksToAll;
+    } runs[] = { { 1.0f, 32 }, { 1.25f, 63 }, { 1.0f, 32 } };
+
+    for (const auto& run : runs)
+    {
+        const Target target{ juce::Image::ARGB, {}, run.scale };
+        inMeter.frameIndex = outMeter.frameIndex = 0;
         renderedNow (editor, target);
 
-        // 127 frames besides the middle one, two a tick.
-        for (int tick = 0; tick < 64; ++tick)
+        for (int tick = 0; tick < run.ticksToAll - 1; ++tick)
             editor.timerCallback();
 
-        EXPECT_FALSE (inMeter.prepareKeptFrames (1)) << "scale " << scale;
-        EXPECT_FALSE (outMeter.prepareKeptFrames (1)) << "scale " << scale;
+        EXPECT_TRUE (inMeter.prepareKeptFrames (0)) << "a tick too early, scale " << run.scale;
+        editor.timerCallback();
+        EXPECT_FALSE (inMeter.prepareKeptFrames (0)) << "scale " << run.scale;
+        EXPECT_FALSE (outMeter.prepareKeptFrames (0)) << "scale " << run.scale;
 
         for (const int frame : { 3, 77, 127 })
         {
             inMeter.frameIndex = frame;
             outMeter.frameIndex = 127 - frame;
-            EXPECT_TRUE (asBefore (renderedNow (editor, target), renderedAsBefore (editor, target))) << "frame " << frame << ", scale " << scale;
+            EXPECT_TRUE (asBefore (renderedNow (editor, target), renderedAsBefore (editor, target))) << "frame " << frame << ", scale " << run.scale;
         }
     }
 }
