@@ -154,6 +154,18 @@ double heapBytes()
     return (double) info.uordblks + (double) info.hblkhd;
 }
 
+/** Whether the C library's allocator is the one in use, so that heapBytes sees a block come and
+    go (a sanitizer's allocator replaces it and leaves the figures at zero). */
+char* volatile heapProbe = nullptr; // keeps heapIsCounted's block from being optimised away
+
+bool heapIsCounted()
+{
+    const auto before = heapBytes();
+    const auto block = std::make_unique<char[]> (1 << 20);
+    heapProbe = block.get();
+    return heapBytes() - before >= (double) (1 << 20);
+}
+
 struct EditorPixels : public ::testing::Test
 {
     EditorPixels() { editor.stopTimer(); }
@@ -245,7 +257,9 @@ TEST_F (EditorPixels, EachMetersRepaintAsItsFrameMovesAtEachScale)
                 // at 1.75 and 2 (see the top of this file); at one pixel per pixel it stays
                 // within one of ours too.
                 if (scale == 1.0f)
+                {
                     EXPECT_TRUE (asBefore (repainted, renderedAsBefore (editor, clipped).getClippedImage (pixels))) << context << " against the old repaint";
+                }
             }
         }
     }
@@ -348,6 +362,9 @@ TEST_F (EditorPixels, AfterTheScaleChangesWhileTheEditorIsOpen)
 
     // At scale 2 the panel and the two shown frames take four times the pixels (about 4.7 MB
     // more); back at one pixel per pixel they are gone again.
+    if (! heapIsCounted())
+        GTEST_SKIP() << "the pixels were checked; the heap cannot be measured with this allocator";
+
     EXPECT_GT (heapAtTwo - heapAtOne, 3.0e6);
     EXPECT_LT (heapBytes() - heapAtOne, 0.3e6);
 }
