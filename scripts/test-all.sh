@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every test. After the set-up and the format check, three build trees (docs/testing.md):
-#   build       the plain Release tree (GCC), as the main job builds it: every test program,
-#               the benchmarks and the tools; all of ctest runs here.
+#   build       the plain Release tree (GCC), the main job's tree with the developer programs
+#               turned on: every test program, the benchmarks and the tools; all of ctest runs here.
 #   build-asan  Clang with AddressSanitizer, LeakSanitizer and UBSan, and the two fuzzers: the
 #               engine, unit and thread tests, the editor's window tests and short fuzz runs.
 #   build-tsan  Clang with ThreadSanitizer: only the thread tests and what they link.
@@ -27,7 +27,8 @@ bash "$root/scripts/check-format.sh"
 #-----------------------------------------------------------------------------------------------
 stage "plain tree: build"
 plain="$root/build"
-bash "$root/scripts/build.sh" "$plain"
+bash "$root/scripts/build.sh" "$plain" \
+    -DBRISVANE_BUILD_TESTS=ON -DBRISVANE_BUILD_BENCHMARKS=ON -DBRISVANE_BUILD_GALLERY=ON
 
 stage "plain tree: every test"
 ctest --test-dir "$plain" --output-on-failure --parallel "$jobs"
@@ -51,7 +52,7 @@ asan="${BRISVANE_ASAN_TREE:-$root/build-asan}"
 CC=clang CXX=clang++ bash "$root/scripts/build.sh" "$asan" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISVANE_SANITIZERS=address,undefined -DBRISVANE_FUZZ=ON \
     "-DBRISVANE_SANITIZER_FLAGS=-O0 -gline-tables-only" "-DBRISVANE_SANITIZER_HOT_SOURCES=$asan_hot" \
-    -DBRISVANE_BUILD_BENCHMARKS=OFF -DBRISVANE_BUILD_TOOLS=OFF \
+    -DBRISVANE_BUILD_TESTS=ON -DBRISVANE_BUILD_TOOLS=OFF \
     -- brisvane-engine-tests brisvane-unit-tests brisvane-thread-tests brisvane-gui-tests \
        brisvane-fuzz-state brisvane-fuzz-preset
 
@@ -67,7 +68,7 @@ stage "ThreadSanitizer tree: build"
 tsan="${BRISVANE_TSAN_TREE:-$root/build-tsan}"
 CC=clang CXX=clang++ bash "$root/scripts/build.sh" "$tsan" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISVANE_SANITIZERS=thread \
-    -DBRISVANE_BUILD_BENCHMARKS=OFF -DBRISVANE_BUILD_TOOLS=OFF \
+    -DBRISVANE_BUILD_TESTS=ON -DBRISVANE_BUILD_TOOLS=OFF \
     -- brisvane-thread-tests
 
 stage "ThreadSanitizer tree: audio, message and state threads at once; the editor under load"
