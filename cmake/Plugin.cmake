@@ -29,9 +29,13 @@ file(GLOB_RECURSE BRISVANE_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/source/presets/*.cpp" "${PROJECT_SOURCE_DIR}/source/presets/*.h"
     "${PROJECT_SOURCE_DIR}/source/editor/*.cpp" "${PROJECT_SOURCE_DIR}/source/editor/*.h"
     "${PROJECT_SOURCE_DIR}/source/plugin/*.cpp" "${PROJECT_SOURCE_DIR}/source/plugin/*.h")
-# The LV2 module's entry point belongs to that module alone (below).
-set(BRISVANE_LV2_ENTRY "${PROJECT_SOURCE_DIR}/source/plugin/Lv2Entry.cpp")
-list(REMOVE_ITEM BRISVANE_SOURCES "${BRISVANE_LV2_ENTRY}")
+# The LV2 module's entry point and its state filter belong to that module alone (below), and to
+# the LV2 state fuzzer (cmake/Fuzzing.cmake).
+set(BRISVANE_LV2_ENTRY
+    "${PROJECT_SOURCE_DIR}/source/plugin/Lv2Entry.cpp"
+    "${PROJECT_SOURCE_DIR}/source/plugin/Lv2StateFilter.cpp"
+    "${PROJECT_SOURCE_DIR}/source/plugin/Lv2StateFilter.h")
+list(REMOVE_ITEM BRISVANE_SOURCES ${BRISVANE_LV2_ENTRY})
 
 # Our own warnings apply to our own files only, not to the JUCE module sources compiled beside them.
 set_source_files_properties(${BRISVANE_SOURCES} ${BRISVANE_LV2_ENTRY} PROPERTIES COMPILE_OPTIONS "${BRISVANE_WARNINGS}")
@@ -87,12 +91,12 @@ brisvane_allow_sanitizer_runtime_from_host(Brisvane_VST3)
 # The LV2 module (Brisvane.lv2, with the Turtle files JUCE's juce_lv2_helper writes after the
 # link). Its C-level contract is LV2's two descriptor functions, and nothing else is exported.
 # Both are our own (source/plugin/Lv2Entry.cpp): JUCE's are renamed where its client is compiled,
-# and ours hand them on with the saved state's text checked, and with what JUCE needs filled in
-# for hosts that do not give it.
+# and ours hand them on with the saved state's text checked (Lv2StateFilter.cpp), and with what
+# JUCE needs filled in for hosts that do not give it.
 get_target_property(_juce_module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set_property(SOURCE "${_juce_module_path}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
              APPEND PROPERTY COMPILE_DEFINITIONS lv2_descriptor=juceLv2Descriptor lv2ui_descriptor=juceLv2UiDescriptor)
-target_sources(Brisvane_LV2 PRIVATE "${BRISVANE_LV2_ENTRY}")
+target_sources(Brisvane_LV2 PRIVATE ${BRISVANE_LV2_ENTRY})
 # Debian's JUCE defines JucePlugin_LV2URI as the plug-in's name (a relative URI) before the
 # generated JuceLV2Defines.h can give it LV2URI's value, so the value is given on the command line.
 get_target_property(BRISVANE_LV2_URI Brisvane JUCE_LV2URI)
