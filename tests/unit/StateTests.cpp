@@ -1,5 +1,6 @@
 // The state blob: what getStateInformation writes, and what setStateInformation makes of blobs
 // from anywhere (ours, edited, truncated, hostile).
+#include "StateSamples.h"
 #include "plugin/PluginProcessor.h"
 #include "state/PluginState.h"
 #include "state/UntrustedXml.h"
@@ -432,52 +433,49 @@ class AcceptedBlobs : public StateRestore, public ::testing::WithParamInterface<
 {
 };
 
-TEST_P (AcceptedBlobs, RestoreTheSameSettingAndNameOnTheNextLoad)
+/** Restores the blob, which must be accepted and give the values and the name; then the blob
+    the processor writes, opened in a fresh instance as a session saved now would be, must be
+    accepted, give the same, and be written again unchanged. */
+void expectAcceptedAndRestoredAgain (BrisvaneProcessor& processor, const juce::MemoryBlock& blob, const Values& expected, const juce::String& expectedName)
 {
-    const auto& c = GetParam();
-    const auto blob = c.make();
     ASSERT_TRUE (PluginState::restore (processor.apvts, processor.presetManager.getStateTreeLock(), blob.getData(), (int) blob.getSize()));
 
-    expectValues (processor, c.expected);
-    EXPECT_EQ (processor.presetManager.getActivePresetName(), c.expectedName());
+    expectValues (processor, expected);
+    EXPECT_EQ (processor.presetManager.getActivePresetName(), expectedName);
 
-    // A session saved now, opened again in a fresh instance.
     const auto saved = stateOf (processor);
     BrisvaneProcessor next;
     ASSERT_TRUE (PluginState::restore (next.apvts, next.presetManager.getStateTreeLock(), saved.getData(), (int) saved.getSize()))
         << "the instance's own state was refused";
 
-    expectValues (next, c.expected);
-    EXPECT_EQ (next.presetManager.getActivePresetName(), c.expectedName());
+    expectValues (next, expected);
+    EXPECT_EQ (next.presetManager.getActivePresetName(), expectedName);
     EXPECT_EQ (stateOf (next), saved);
 }
 
-std::string repeated (const std::string& part, int times)
+TEST_P (AcceptedBlobs, RestoreTheSameSettingAndNameOnTheNextLoad)
 {
-    std::string s;
+    const auto& c = GetParam();
+    expectAcceptedAndRestoredAgain (processor, c.make(), c.expected, c.expectedName());
+}
 
-    for (int i = 0; i < times; ++i)
-        s += part;
-
-    return s;
+TEST_F (StateRestore, BlobsOnceLostOnTheNextLoadRestoreTheSame)
+{
+    for (const auto& sample : StateSamples::acceptedOnceLostOnTheNextLoad())
+    {
+        SCOPED_TRACE (sample.name);
+        SetUp();
+        expectAcceptedAndRestoredAgain (processor, StateSamples::blobOf (sample.xml), sample.hasAllFour ? Values{ 0.0f, 3.0f, 0.25f, -2.0f } : Values{ 0.0f, 3.0f, 0.5f, -5.0f }, sample.expectedName);
+    }
 }
 
 const Values fromAllFour{ 0.0f, 3.0f, 0.25f, -2.0f };
 
 // clang-format off
 static const AcceptedBlob acceptedBlobs[] = {
-    // Each '>' is written back as "&gt;": 70000 of them would make a blob of 374 kB.
-    { "NameThatGrowsWhenEscaped", [] { return blobOf (paramsXml (allFour, " presetName=\"" + std::string (70000, '>') + "\"")); },
-      fromAllFour, [] { return juce::String::repeatedString (">", PluginState::maxPresetNameLength); } },
     { "OtherAttributeThatGrowsWhenEscaped", [] { return blobOf (paramsXml (allFour, " presetName=\"N\" note=\"" + std::string (70000, '>') + "\"")); },
       fromAllFour, [] { return juce::String ("N"); } },
-    // Under the tag limit with two children missing; adding them would take it over.
-    { "ChildrenUpToTheTagLimitWithTwoParametersMissing", [] { return blobOf (paramsXml (repeated ("<x/>", 1018) + R"(<PARAM id="input" value="3"/><PARAM id="drive" value="0.25"/>)")); },
-      { 1.0f, 3.0f, 0.25f, -5.0f }, [] { return juce::String ("From Blob"); } },
-    // JUCE's reader closes 600 open elements at a cut-off "</"; written out they take 1200 tags.
-    { "NestingCutShort", [] { return blobOf (R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMS presetName="Cut">)" + allFour + nested (600, false) + "</"); },
-      fromAllFour, [] { return juce::String ("Cut"); } },
-    { "NameOfTheLongestUserPreset", [] { return blobOf (paramsXml (allFour, " presetName=\"" + repeated ("\xe2\x82\xac", PluginState::maxPresetNameLength) + "\"")); },
+    { "NameOfTheLongestUserPreset", [] { return blobOf (paramsXml (allFour, " presetName=\"" + StateSamples::repeated ("\xe2\x82\xac", PluginState::maxPresetNameLength) + "\"")); },
       fromAllFour, [] { return juce::String::repeatedString (juce::CharPointer_UTF8 ("\xe2\x82\xac"), PluginState::maxPresetNameLength); } },
     { "NameOneCharacterLonger", [] { return blobOf (paramsXml (allFour, " presetName=\"" + std::string ((size_t) PluginState::maxPresetNameLength, 'n') + "&amp;\"")); },
       fromAllFour, [] { return juce::String::repeatedString ("n", PluginState::maxPresetNameLength); } },
