@@ -8,7 +8,7 @@
 
 option(BRISVANE_FUZZ "Build the libFuzzer programs (needs clang)" OFF)
 set(BRISVANE_FUZZ_RUNS 20000 CACHE STRING "Inputs the state and preset fuzz tests run under ctest")
-set(BRISVANE_FUZZ_RUNS_LV2 3000 CACHE STRING "Inputs the LV2 state fuzz test runs under ctest")
+set(BRISVANE_FUZZ_RUNS_LV2 10000 CACHE STRING "Inputs the LV2 state fuzz test runs under ctest")
 
 if (NOT BRISVANE_FUZZ)
     return()
@@ -40,13 +40,16 @@ function(brisvane_add_fuzz_targets)
 
     foreach (target state preset lv2-state)
         set(runs ${BRISVANE_FUZZ_RUNS})
+        set(seeds "${fuzz_dir}/corpus/${target}")
         if (target STREQUAL "state")
             set(source "${fuzz_dir}/StateFuzzer.cpp")
         elseif (target STREQUAL "preset")
             set(source "${fuzz_dir}/PresetFileFuzzer.cpp")
         else()
+            # The state seeds whose first byte is odd mean the same XML to this program.
             set(source "${fuzz_dir}/Lv2StateFuzzer.cpp")
             set(runs ${BRISVANE_FUZZ_RUNS_LV2})
+            list(APPEND seeds "${fuzz_dir}/corpus/state")
         endif()
 
         set(exe brisvane-fuzz-${target})
@@ -63,7 +66,7 @@ function(brisvane_add_fuzz_targets)
         add_test(NAME fuzz-${target}
                  COMMAND ${exe} -runs=${runs} -seed=1 -max_len=4096 -timeout=10
                          -rss_limit_mb=2048 -print_final_stats=1 -dict=${fuzz_dir}/xml.dict
-                         -artifact_prefix=${work}/ "${work}/corpus" "${fuzz_dir}/corpus/${target}")
+                         -artifact_prefix=${work}/ "${work}/corpus" ${seeds})
         set_tests_properties(fuzz-${target} PROPERTIES LABELS fuzz TIMEOUT 900)
     endforeach()
 

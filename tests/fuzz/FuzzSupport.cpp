@@ -36,6 +36,9 @@ namespace
         return tree;
     }
 
+    /** True while the subject's last saved state was the start blob: it still holds the start. */
+    bool subjectSavedTheStart = false;
+
     void removeHome()
     {
         juce::File (homeFolder).deleteRecursively();
@@ -76,6 +79,15 @@ namespace
         fail ("more processors than the fuzz support looks after");
     }
 
+    /** The subject's blob restored into the witness: accepted, and the same setting. */
+    void roundTrip (const juce::MemoryBlock& blob)
+    {
+        restoreOwnState (witness(), blob);
+
+        checkParametersAreSane (witness());
+        checkSameSetting (subject(), witness());
+    }
+
     void initialise()
     {
         if (::mkdtemp (homeFolder) == nullptr)
@@ -109,12 +121,21 @@ namespace
 
         startTree() = restored.apvts.copyState();
 
-        // And putting the tree back gives the same setting, from the defaults too.
-        BrisvaneProcessor fresh;
-        reset (fresh);
+        // Putting the tree back gives the same setting, from the defaults too; and the start's
+        // own round trip holds, which checkStateRoundTrip then need not check again.
+        reset (subject());
 
-        if (! isUntouched (fresh))
+        if (! isUntouched (subject()))
             fail ("putting the start tree back does not give the start setting");
+
+        juce::MemoryBlock blob;
+        subject().getStateInformation (blob);
+
+        if (blob != startBlob())
+            fail ("the start setting does not save the start blob");
+
+        roundTrip (blob);
+        subjectSavedTheStart = true;
     }
 } // namespace
 
@@ -137,6 +158,12 @@ BrisvaneProcessor& witness()
 }
 
 const juce::MemoryBlock& startBlob() { return startBlobStorage(); }
+
+void startInput()
+{
+    if (! subjectSavedTheStart)
+        reset (subject());
+}
 
 void reset (BrisvaneProcessor& processor)
 {
@@ -225,10 +252,11 @@ void checkStateRoundTrip()
     subject().getStateInformation (blob);
     checkSavedTree (subject());
 
-    restoreOwnState (witness(), blob);
+    // The start blob's round trip was checked once, at the start.
+    subjectSavedTheStart = blob == startBlob();
 
-    checkParametersAreSane (witness());
-    checkSameSetting (subject(), witness());
+    if (! subjectSavedTheStart)
+        roundTrip (blob);
 }
 } // namespace Fuzz
 

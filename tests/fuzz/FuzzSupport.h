@@ -25,6 +25,11 @@ const juce::MemoryBlock& startBlob();
     blob gave, without parsing the blob again. */
 void reset (BrisvaneProcessor&);
 
+/** Puts the subject back to the start setting before an input, unless the state it last saved
+    (in checkStateRoundTrip) was the start blob itself: then it still holds it, as after every
+    input it refused. */
+void startInput();
+
 /** True when the processor still holds exactly the start setting. */
 bool isUntouched (BrisvaneProcessor&);
 
@@ -43,7 +48,8 @@ void restoreOwnState (BrisvaneProcessor&, const juce::MemoryBlock& blob);
 void checkSavedTree (BrisvaneProcessor&);
 
 /** The state the subject writes, checked as above and restored into the witness: it must be
-    accepted, and the two must then agree. */
+    accepted, and the two must then agree. The start blob's own round trip is checked once, at
+    the start, and not again. */
 void checkStateRoundTrip();
 
 /** Prints the message and aborts, which libFuzzer reports with the input. */

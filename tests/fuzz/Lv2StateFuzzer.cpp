@@ -8,7 +8,7 @@
 //   - a value under another key than the state's, or of another type, made no restore succeed;
 //   - the module saves one value, an atom:String under the state key, that its filter passes;
 //   - the processor accepts the blob in it, and every parameter is then finite and in range;
-//   - restored through the module into a second instance, it saves the same setting again.
+//   - restored through the module into a second instance, it is saved again byte for byte.
 #include "FuzzSupport.h"
 #include "plugin/Lv2StateFilter.h"
 
@@ -71,6 +71,9 @@ struct Host
 
     /** The start setting, as JUCE's client stores it. */
     const Value start = stateText (Fuzz::startBlob());
+
+    /** True while the subject's last save was the start text: it still holds the start. */
+    bool subjectAtStart = false;
 
     LV2_Handle instantiate() const
     {
@@ -154,12 +157,19 @@ Host& host()
     {
         auto* made = new Host();
 
-        // The start text, restored through the module, gives the start setting.
-        made->restore (made->subject, made->start);
-        Fuzz::restoreOwnState (Fuzz::subject(), blobOf (made->save (made->subject)));
+        // The start text, restored through the module, gives the start setting and is saved
+        // again unchanged, in either instance.
+        for (auto* instance : { made->subject, made->witness })
+        {
+            made->restore (instance, made->start);
+            const auto saved = made->save (instance);
+            Fuzz::restoreOwnState (Fuzz::subject(), blobOf (saved));
 
-        if (! Fuzz::isUntouched (Fuzz::subject()))
-            Fuzz::fail ("the start text does not restore the start setting through the LV2 module");
+            if (! Fuzz::isUntouched (Fuzz::subject()) || saved.bytes != made->start.bytes)
+                Fuzz::fail ("the start text does not restore the start setting through the LV2 module");
+        }
+
+        made->subjectAtStart = true;
 
         return made;
     }();
@@ -195,20 +205,32 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& h = host();
     const auto value = valueOf (data, size);
 
-    h.restore (h.subject, h.start);
+    // Each input starts from the start setting; putting it back is skipped while the subject
+    // still holds it, as after every input it refused.
+    if (! h.subjectAtStart)
+        h.restore (h.subject, h.start);
+
     const auto status = h.restore (h.subject, value);
 
     if (status == LV2_STATE_SUCCESS && (value.key != h.stateKey || value.type != h.stringType))
         Fuzz::fail ("a value JUCE's client does not store for its state reached it");
 
     const auto saved = h.save (h.subject);
+    h.subjectAtStart = saved.bytes == h.start.bytes;
+
+    // The start text's round trip was checked once, at the start.
+    if (h.subjectAtStart)
+        return 0;
+
     Fuzz::restoreOwnState (Fuzz::subject(), blobOf (saved));
     Fuzz::checkParametersAreSane (Fuzz::subject());
 
-    h.restore (h.witness, h.start);
+    // Whatever the second instance held before (the last input's setting), once it restores
+    // the saved text it saves that text again, byte for byte: the same setting and name.
     h.restore (h.witness, saved);
-    Fuzz::restoreOwnState (Fuzz::witness(), blobOf (h.save (h.witness)));
-    Fuzz::checkParametersAreSane (Fuzz::witness());
-    Fuzz::checkSameSetting (Fuzz::subject(), Fuzz::witness());
+
+    if (h.save (h.witness).bytes != saved.bytes)
+        Fuzz::fail ("the state the LV2 module saved restores to another state");
+
     return 0;
 }
