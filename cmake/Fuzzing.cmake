@@ -78,6 +78,9 @@ function(brisvane_add_fuzz_targets)
     target_sources(brisvane-fuzz-lv2-state PRIVATE ${BRISVANE_LV2_ENTRY}
                    "${juce_modules}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
     target_include_directories(brisvane-fuzz-lv2-state PRIVATE "${juce_lv2_defines}")
+    # LV2_SYMBOL_EXPORT carries extern "C" of its own in C++, and Lv2Entry.cpp writes it too;
+    # clang says so, GCC (the module's compiler) does not.
+    target_compile_options(brisvane-fuzz-lv2-state PRIVATE -Wno-duplicate-decl-specifier)
     target_compile_definitions(brisvane-fuzz-lv2-state PRIVATE
         JucePlugin_Build_LV2=1 "JucePlugin_LV2URI=\"${BRISVANE_LV2_URI}\"" "BRISVANE_LV2_URI=\"${BRISVANE_LV2_URI}\"")
 endfunction()
