@@ -29,12 +29,13 @@ file(GLOB_RECURSE BRISVANE_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/source/presets/*.cpp" "${PROJECT_SOURCE_DIR}/source/presets/*.h"
     "${PROJECT_SOURCE_DIR}/source/editor/*.cpp" "${PROJECT_SOURCE_DIR}/source/editor/*.h"
     "${PROJECT_SOURCE_DIR}/source/plugin/*.cpp" "${PROJECT_SOURCE_DIR}/source/plugin/*.h")
-# The LV2 module's entry point and its state filter belong to that module alone (below), and to
-# the LV2 state fuzzer (cmake/Fuzzing.cmake).
-set(BRISVANE_LV2_ENTRY
-    "${PROJECT_SOURCE_DIR}/source/plugin/Lv2Entry.cpp"
-    "${PROJECT_SOURCE_DIR}/source/plugin/Lv2StateFilter.cpp"
-    "${PROJECT_SOURCE_DIR}/source/plugin/Lv2StateFilter.h")
+# The LV2 module's entry point, its state filter and the factory presets it writes into its
+# bundle belong to that module alone (below), and to the LV2 state fuzzer (cmake/Fuzzing.cmake).
+set(BRISVANE_LV2_ENTRY "${PROJECT_SOURCE_DIR}/source/plugin/Lv2Entry.cpp"
+                       "${PROJECT_SOURCE_DIR}/source/plugin/Lv2StateFilter.cpp"
+                       "${PROJECT_SOURCE_DIR}/source/plugin/Lv2StateFilter.h"
+                       "${PROJECT_SOURCE_DIR}/source/plugin/Lv2Presets.cpp"
+                       "${PROJECT_SOURCE_DIR}/source/plugin/Lv2Presets.h")
 list(REMOVE_ITEM BRISVANE_SOURCES ${BRISVANE_LV2_ENTRY})
 
 # Our own warnings apply to our own files only, not to the JUCE module sources compiled beside them.
@@ -105,7 +106,8 @@ target_link_options(Brisvane_LV2 PRIVATE
     "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/lv2-exports.map")
 set_property(TARGET Brisvane_LV2 APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/lv2-exports.map")
 brisvane_allow_sanitizer_runtime_from_host(Brisvane_LV2)
-# After JUCE's own step, which writes the Turtle files.
+# After JUCE's own step, which writes the Turtle files (and again whenever the script changes).
+set_property(TARGET Brisvane_LV2 APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/Lv2Turtle.cmake")
 add_custom_command(TARGET Brisvane_LV2 POST_BUILD
     COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:Brisvane_LV2>"
             -P "${PROJECT_SOURCE_DIR}/cmake/Lv2Turtle.cmake"

@@ -15,6 +15,8 @@ packages=(
     llvm # llvm-symbolizer: source lines in sanitizer and fuzzer reports
     python3-matplotlib python3-pil # the preset plots (scripts/make-plots.sh)
     lv2-dev liblilv-dev lilv-utils # the LV2 tests: lilv and its tools, serd for the Turtle files
+    sordi # sord_validate, which lv2-dev's lv2_validate runs
+    ardour jalv jackd2 # the LV2 in real hosts: Ardour's headless ardour7-lua, jalv on a dummy JACK
     dpkg-dev lintian # the package test: dpkg-shlibdeps for CPack, lintian
 )
 

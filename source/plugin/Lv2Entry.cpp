@@ -11,7 +11,17 @@
 // features), gets what is missing from here: a URID map of the module's own, a maximum block
 // length of maxBlockWhenUnknown frames, and a buffer of each instance's own for the
 // notifications, which the Turtle therefore marks as connection-optional.
+//
+// The host's controls. JUCE's client knows nothing of patch:Get, and nothing of the processor's
+// bypass beyond its own `enabled` port. Each instance hands its processor (Lv2HostSync) what the
+// port says in every block, and a patch:Get from the host, so that the parameter and the host's
+// controls follow; both are an atomic store, and run() takes no lock of ours.
+//
+// The factory presets. When the module is built, JUCE's juce_lv2_helper asks it for JUCE's
+// Turtle writer; it gets that writer followed by the presets' (Lv2Presets.cpp).
 
+#include "Lv2HostSync.h"
+#include "Lv2Presets.h"
 #include "Lv2StateFilter.h"
 
 #include <lv2/atom/atom.h>
@@ -19,6 +29,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
@@ -38,8 +49,11 @@ namespace
 constexpr int32_t maxBlockWhenUnknown = 8192;
 
 // JUCE's ports for a stereo effect: audio in 0 and 1, audio out 2 and 3, control in 4, its
-// notifications out 5 (the Turtle says so, and the tests read it there).
+// notifications out 5, latency 6, free-wheeling 7 and the host's bypass, `enabled`, 8 (the
+// Turtle says so, and the tests read it there).
+constexpr uint32_t controlPort = 4;
 constexpr uint32_t notificationPort = 5;
+constexpr uint32_t enabledPort = 8;
 
 // Larger than the port's rsz:minimumSize in the Turtle.
 constexpr size_t notificationBytes = 16 * 1024;
@@ -85,14 +99,20 @@ const void* featureData (const LV2_Feature* const* features, const char* uri)
     return feature != nullptr ? feature->data : nullptr;
 }
 
-/** One plug-in instance: JUCE's, the keys its state is restored with, and the notification
-    buffer used while the host connects none. */
+/** One plug-in instance: JUCE's, the keys its state is restored with, the notification buffer
+    used while the host connects none, and what the processor's host side (hostSync) is told of
+    the host's ports in each block. */
 struct Instance
 {
     LV2_Handle juce = nullptr;
     Lv2StateFilter::Keys stateKeys;
     std::vector<uint64_t> spareNotifications = std::vector<uint64_t> (notificationBytes / sizeof (uint64_t));
     bool notificationsUnconnected = true;
+
+    Lv2HostSync* hostSync = nullptr;
+    const LV2_Atom_Sequence* control = nullptr;
+    const float* enabled = nullptr;
+    LV2_URID atomSequence = 0, atomObject = 0, atomBlank = 0, patchGet = 0;
 };
 
 Instance& instanceOf (LV2_Handle handle) { return *static_cast<Instance*> (handle); }
@@ -172,6 +192,18 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
     if (instance->juce == nullptr)
         return nullptr;
 
+    // The host's controls start at the Turtle's defaults; the instance starts on its first
+    // factory preset. Its first block tells the host.
+    instance->hostSync = Lv2HostSync::takeCreatedOnThisThread();
+
+    if (instance->hostSync != nullptr)
+        instance->hostSync->reportAllParameters();
+
+    instance->atomSequence = map->map (map->handle, LV2_ATOM__Sequence);
+    instance->atomObject = map->map (map->handle, LV2_ATOM__Object);
+    instance->atomBlank = map->map (map->handle, LV2_ATOM__Blank);
+    instance->patchGet = map->map (map->handle, LV2_PATCH__Get);
+
     d.juce->connect_port (instance->juce, notificationPort, instance->spareNotifications.data());
     return instance.release();
 }
@@ -187,8 +219,48 @@ void connectPort (LV2_Handle handle, uint32_t port, void* data)
         if (data == nullptr)
             data = instance.spareNotifications.data();
     }
+    else if (port == controlPort)
+    {
+        instance.control = static_cast<const LV2_Atom_Sequence*> (data);
+    }
+    else if (port == enabledPort)
+    {
+        instance.enabled = static_cast<const float*> (data);
+    }
 
     descriptors().juce->connect_port (instance.juce, port, data);
+}
+
+/** What the processor's host side hears of the host's ports before JUCE's run: the `enabled`
+    port as JUCE reads it (unconnected means enabled), and whether the host sent a patch:Get. */
+void tellHostSync (const Instance& instance)
+{
+    auto* sync = instance.hostSync;
+
+    if (sync == nullptr)
+        return;
+
+    sync->setHostEnabled (instance.enabled == nullptr || *instance.enabled > 0.5f);
+
+    const auto* sequence = instance.control;
+
+    if (sequence == nullptr || sequence->atom.type != instance.atomSequence || sequence->atom.size < sizeof (LV2_Atom_Sequence_Body))
+        return;
+
+    // The events, each padded to 8 bytes, as LV2_ATOM_SEQUENCE_FOREACH walks them.
+    const auto* position = reinterpret_cast<const uint8_t*> (&sequence->body + 1);
+    const auto* end = reinterpret_cast<const uint8_t*> (&sequence->body) + sequence->atom.size;
+
+    while (position + sizeof (LV2_Atom_Event) <= end)
+    {
+        const auto& body = reinterpret_cast<const LV2_Atom_Event*> (position)->body;
+
+        if ((body.type == instance.atomObject || body.type == instance.atomBlank) && body.size >= sizeof (LV2_Atom_Object_Body)
+            && reinterpret_cast<const LV2_Atom_Object*> (&body)->body.otype == instance.patchGet)
+            sync->requestReport();
+
+        position += sizeof (LV2_Atom_Event) + ((body.size + 7u) & ~7u);
+    }
 }
 
 void run (LV2_Handle handle, uint32_t frames)
@@ -199,6 +271,7 @@ void run (LV2_Handle handle, uint32_t frames)
     if (instance.notificationsUnconnected)
         *reinterpret_cast<LV2_Atom*> (instance.spareNotifications.data()) = { (uint32_t) (notificationBytes - sizeof (LV2_Atom)), 0 };
 
+    tellHostSync (instance);
     descriptors().juce->run (instance.juce, frames);
 }
 
@@ -221,6 +294,31 @@ LV2_State_Status restoreChecked (LV2_Handle handle,
     return Lv2StateFilter::restore (*descriptors().juceState, instance.juce, instance.stateKeys, retrieve, state, flags, features);
 }
 
+// JUCE's Turtle writer, as its helper program finds it: a struct of one function pointer, which
+// writes the bundle's Turtle files beside the module at the path given, and returns 0.
+constexpr const char* turtleRecallUri = "https://lv2-extensions.juce.com/turtle_recall";
+
+struct TurtleRecall
+{
+    int (*write) (const char* libraryPath);
+};
+
+/** JUCE's Turtle files, then the factory presets beside them. */
+int writeTurtle (const char* libraryPath)
+{
+    const auto* juce = static_cast<const TurtleRecall*> (descriptors().juce->extension_data (turtleRecallUri));
+
+    if (juce == nullptr || juce->write == nullptr)
+        return 1;
+
+    if (const auto result = juce->write (libraryPath); result != 0)
+        return result;
+
+    const auto library = juce::File::isAbsolutePath (libraryPath) ? juce::File (libraryPath)
+                                                                  : juce::File::getCurrentWorkingDirectory().getChildFile (libraryPath);
+    return Lv2Presets::write (library.getParentDirectory()) ? 0 : 1;
+}
+
 const void* extensionData (const char* uri)
 {
     const auto& d = descriptors();
@@ -228,7 +326,13 @@ const void* extensionData (const char* uri)
     if (std::strcmp (uri, LV2_STATE__interface) == 0)
         return &d.state;
 
-    // What is left (JUCE's Turtle writer for its helper program) needs no instance.
+    if (std::strcmp (uri, turtleRecallUri) == 0)
+    {
+        static const TurtleRecall recall{ writeTurtle };
+        return &recall;
+    }
+
+    // What is left needs no instance.
     return d.juce->extension_data (uri);
 }
 

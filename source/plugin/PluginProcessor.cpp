@@ -20,6 +20,10 @@ BrisvaneProcessor::BrisvaneProcessor()
     // Every new instance starts on the first factory preset, "Init (Bypass)".
     if (! PresetManager::factory().empty())
         presetManager.applyFactoryPreset (0);
+
+    if (wrapperType == wrapperType_LV2)
+        if (auto* bypass = apvts.getParameter ("bypass"))
+            lv2HostSync = std::make_unique<Lv2HostSync> (*this, *bypass);
 }
 
 BrisvaneProcessor::~BrisvaneProcessor() = default;
@@ -82,7 +86,7 @@ bool BrisvaneProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorParameter* BrisvaneProcessor::getBypassParameter() const
 {
-    if (! apvts.state.isValid())
+    if (! apvts.state.isValid() || wrapperType == wrapperType_LV2)
         return nullptr;
 
     return apvts.getParameter ("bypass");
@@ -105,6 +109,11 @@ void BrisvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 void BrisvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     PluginState::restore (apvts, presetManager.getStateTreeLock(), data, sizeInBytes);
+
+    // JUCE tells the host only of the values the restore changed; a host whose controls were
+    // elsewhere (an undo, a preset over a changed setting) is to see all of them.
+    if (lv2HostSync != nullptr)
+        lv2HostSync->reportAllParameters();
 }
 
 //==============================================================================

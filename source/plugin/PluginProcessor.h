@@ -2,6 +2,7 @@
 // signal path and the two peak levels that the editor's meters read.
 #pragma once
 
+#include "Lv2HostSync.h"
 #include "engine/ChainState.h"
 #include "presets/Presets.h"
 
@@ -28,6 +29,11 @@ public:
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
+
+    /** "bypass", so that in a VST3 host the host's bypass and the plug-in's are one parameter.
+        Null in an LV2 host: JUCE's LV2 client would write the host's `enabled` port into the
+        parameter on every block. There the port bypasses through processBlockBypassed, and
+        lv2HostSync takes each change of it into the parameter. */
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
     /** Defined with the editor (editor/PluginEditor.cpp): the processor's own code knows nothing
@@ -56,6 +62,10 @@ public:
     std::atomic<float> inputPeak{ 0.0f };
     std::atomic<float> outputPeak{ 0.0f };
 
+    /** The LV2 host's side of the parameters, made only when JUCE's LV2 client creates the
+        processor; null otherwise. */
+    Lv2HostSync* getLv2HostSync() noexcept { return lv2HostSync.get(); }
+
     /** Designs the ten biquads for currentSampleRate; writes coefficients only. */
     void configureFilters() noexcept;
 
@@ -80,6 +90,8 @@ private:
         three ramps inputSmoother, driveSmoother and outputGainSmoother, currentSampleRate and
         dcCoefficient. Touched only on the audio thread. */
     ChainState chain;
+
+    std::unique_ptr<Lv2HostSync> lv2HostSync;
 
     /** The three sound parameters, read once each from the raw atomics. */
     ChainParameters currentParameters() const noexcept;

@@ -8,6 +8,8 @@
 #include "EditorTestSupport.h"
 #include "HostCommandLine.h"
 #include "Lv2Host.h"
+#include "Lv2TestSupport.h"
+#include "PresetBrowserXInput.h"
 #include "RawVst3Module.h"
 #include "TestEnvironment.h"
 #include "hosting/EditorWindow.h"
@@ -246,6 +248,7 @@ TEST (HostScreenshotCommand, SavesTheEditorOfAFactoryPresetAsAPng)
         GTEST_SKIP() << "brisvane-host is not built in this tree";
 
     const auto png = TestEnvironment::home().getChildFile ("shots/console-warm.png");
+    ASSERT_TRUE (png.getParentDirectory().createDirectory()); // the host makes no folders
     const auto result = HostCommandLine::runCommand ({ hostProgram.getFullPathName(),
                                                        "screenshot",
                                                        TestEnvironment::builtBundle().getFullPathName(),
@@ -279,6 +282,7 @@ TEST (HostScreenshotCommand, SaysWhatToDoWithoutADisplay)
         GTEST_SKIP() << "brisvane-host is not built in this tree";
 
     const auto png = TestEnvironment::home().getChildFile ("shots/none.png");
+    ASSERT_TRUE (png.getParentDirectory().createDirectory());
     const auto result = HostCommandLine::runCommand ({ "/usr/bin/env", "-u", "DISPLAY", hostProgram.getFullPathName(), "screenshot", TestEnvironment::builtBundle().getFullPathName(), png.getFullPathName() });
 
     EXPECT_EQ (result.exitCode, 1) << result.output;
@@ -417,31 +421,159 @@ struct Lv2HostWindow : public juce::Component
 
 // The LV2 bundle's X11 UI, opened as an LV2 host opens it (tests/lv2host) inside the host's own
 // window, and driven by the host's idle calls, which are all that run the UI's messages.
-TEST (HostedLv2Editor, OpensInTheHostsWindowAt680By620AndShowsThePanel)
+class HostedLv2Editor : public testing::Test
 {
-    ASSERT_TRUE (hasDisplay()) << "the window tests need an X display (ctest runs them under xvfb-run)";
-    Lv2Host::Plugin plugin (BRISVANE_LV2_BUNDLE_PATH, BRISVANE_LV2_URI, 48000.0, 512);
-    ASSERT_TRUE (plugin.isLoaded()) << plugin.error();
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (hasDisplay()) << "the window tests need an X display (ctest runs them under xvfb-run)";
+        ASSERT_TRUE (plugin.isLoaded()) << plugin.error();
 
-    movePointerAwayFromTheWindow();
-    Lv2HostWindow window;
-    ASSERT_TRUE (TestEnvironment::pumpUntil ([&]
-                                             { return window.isShowing() && window.getPeer() != nullptr; },
-                                             3000));
+        movePointerAwayFromTheWindow();
+        window = std::make_unique<Lv2HostWindow>();
+        ASSERT_TRUE (TestEnvironment::pumpUntil ([&]
+                                                 { return window->isShowing() && window->getPeer() != nullptr; },
+                                                 3000));
 
-    Lv2Host::Editor editor (plugin, (unsigned long) (juce::pointer_sized_uint) window.getWindowHandle());
-    ASSERT_TRUE (editor.isOpen()) << editor.error();
-    EXPECT_EQ (editor.requestedWidth(), 680);
-    EXPECT_EQ (editor.requestedHeight(), 620);
+        editor = std::make_unique<Lv2Host::Editor> (plugin, (unsigned long) (juce::pointer_sized_uint) window->getWindowHandle());
+        ASSERT_TRUE (editor->isOpen()) << editor->error();
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        window.reset();
+    }
+
+    Lv2Host::Plugin plugin{ BRISVANE_LV2_BUNDLE_PATH, BRISVANE_LV2_URI, 48000.0, 512 };
+    std::unique_ptr<Lv2HostWindow> window;
+    std::unique_ptr<Lv2Host::Editor> editor;
+};
+
+TEST_F (HostedLv2Editor, OpensInTheHostsWindowAt680By620AndShowsThePanel)
+{
+    EXPECT_EQ (editor->requestedWidth(), 680);
+    EXPECT_EQ (editor->requestedHeight(), 620);
 
     // A second and a half of a host's 30 Hz idle calls: the editor decodes its images and paints.
     for (int i = 0; i < 45; ++i)
     {
-        ASSERT_EQ (editor.idle(), 0);
+        ASSERT_EQ (editor->idle(), 0);
         TestEnvironment::pumpMessages (33);
     }
 
-    const auto shot = captureOrFail (window);
+    const auto shot = captureOrFail (*window);
     ASSERT_TRUE (shot.isValid());
     expectThePanelsLandmarks (shot);
+}
+
+namespace
+{
+double lv2Bypass (Lv2Host::Plugin& plugin)
+{
+    const auto tree = Lv2TestSupport::stateTree (plugin);
+    const auto* child = tree != nullptr ? tree->getChildByAttribute ("id", "bypass") : nullptr;
+    return child != nullptr ? child->getDoubleAttribute ("value") : -1.0;
+}
+
+/** The bright gold pixels along the emblem's bottom 11 pixels, where the plate says "BYPASS".
+    The glow behind it is brighter while the pointer is over it, so only gold is counted. */
+int bypassPlateInk (const juce::Image& emblem)
+{
+    int ink = 0;
+
+    for (int y = std::max (0, emblem.getHeight() - 11); y < emblem.getHeight(); ++y)
+        for (int x = 0; x < emblem.getWidth(); ++x)
+        {
+            const auto c = emblem.getPixelAt (x, y);
+            ink += c.getRed() > 200 && c.getGreen() > 170 && c.getBlue() < 90 ? 1 : 0;
+        }
+
+    return ink;
+}
+
+/** Whether a block of a changing signal comes out exactly as it went in. */
+bool lv2PassesThrough (Lv2Host::Plugin& plugin)
+{
+    std::vector<float> left (512), right (512);
+    juce::Random random (9);
+
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = right[i] = random.nextFloat() - 0.5f;
+
+    const auto in = left;
+    plugin.process (left, right, 512);
+    return left == in && right == in;
+}
+} // namespace
+
+// The emblem in the LV2 editor, clicked with the real pointer, bypasses the output bit for bit
+// and shows BYPASS; the host's own bypass (the `enabled` port) gives the emblem the same look.
+TEST_F (HostedLv2Editor, EmblemAndHostBypassBothBypassAndTheEmblemShowsIt)
+{
+    ASSERT_TRUE (XInput::isAvailable()) << "the X server has no XTEST extension";
+    plugin.setParameter (std::string (BRISVANE_LV2_URI) + ":drive", 0.7f);
+
+    // Where the emblem is: the same editor, laid out in this process.
+    juce::Rectangle<int> emblem;
+    {
+        BrisvaneProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> layout (processor.createEditorIfNeeded());
+
+        for (auto* child : layout->getChildren())
+            if (child->getName() == "Bypass")
+                emblem = child->getBounds();
+    }
+    ASSERT_FALSE (emblem.isEmpty());
+
+    // The host's 30 Hz idle calls, with a block of audio each, as a host runs both.
+    const auto runFor = [&] (int milliseconds)
+    {
+        for (int elapsed = 0; elapsed < milliseconds; elapsed += 33)
+        {
+            ASSERT_EQ (editor->idle(), 0);
+            std::vector<float> left (512), right (512);
+            plugin.process (left, right, 512);
+            TestEnvironment::pumpMessages (33);
+        }
+    };
+
+    // A click as the X server delivers it, each step seen by the UI's idle calls.
+    const auto clickEmblem = [&]
+    {
+        const auto centre = window->getScreenPosition() + emblem.getCentre();
+        ASSERT_TRUE (XInput::moveTo (centre.x, centre.y));
+        runFor (100);
+        ASSERT_TRUE (XInput::pressLeft());
+        runFor (100);
+        ASSERT_TRUE (XInput::releaseLeft());
+        runFor (300);
+        movePointerAwayFromTheWindow();
+        runFor (300);
+    };
+
+    runFor (1500);
+    EXPECT_FALSE (lv2PassesThrough (plugin)) << "the chain did nothing";
+    const auto active = captureOrFail (*window).getClippedImage (emblem);
+
+    clickEmblem();
+
+    EXPECT_EQ (lv2Bypass (plugin), 1.0);
+    EXPECT_TRUE (lv2PassesThrough (plugin));
+    const auto clicked = captureOrFail (*window).getClippedImage (emblem);
+    // The active emblem's own gold reaches into those rows a little (13 pixels here); the
+    // lettering adds about 55.
+    const auto activeInk = bypassPlateInk (active);
+    EXPECT_GT (bypassPlateInk (clicked), activeInk + 40) << "no BYPASS plate";
+
+    // Off again from the emblem, then the host's own bypass.
+    clickEmblem();
+    EXPECT_EQ (lv2Bypass (plugin), 0.0);
+
+    plugin.setControl ("enabled", 0.0f);
+    runFor (600);
+    EXPECT_EQ (lv2Bypass (plugin), 1.0);
+    EXPECT_TRUE (lv2PassesThrough (plugin));
+    const auto byHost = captureOrFail (*window).getClippedImage (emblem);
+    EXPECT_GT (bypassPlateInk (byHost), activeInk + 40) << "the host's bypass shows no BYPASS plate";
 }

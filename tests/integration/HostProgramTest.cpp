@@ -1,6 +1,6 @@
 // The command-line host, run as a child process on the built module, as the main job runs it:
 // info, renders checked sample for sample against the processor in-process, the state and preset
-// file options, and a clear message with a non-zero exit for each kind of bad input.
+// file options, and the manual page. What it refuses is in HostProgramBadInputTest.cpp.
 #include "HostCommandLine.h"
 #include "ProcessInBlocks.h"
 #include "RawVst3Module.h"
@@ -206,6 +206,7 @@ TEST_F (HostProgram, RendersTheDemoWithAFactoryPresetExactlyAsTheProcessorDoes)
     const auto dry = runHost ({ "render", bundle, "--set", "bypass=1", "--out", path ("dry.wav") });
     ASSERT_EQ (dry.exitCode, 0) << dry.output;
 
+    ASSERT_TRUE (file ("out").createDirectory()); // the host makes no folders
     const auto warm = runHost ({ "render", bundle, "--preset", "Console Warm", "--out", path ("out/demo-console-warm.wav") });
     ASSERT_EQ (warm.exitCode, 0) << warm.output;
     EXPECT_EQ (settingsLine (warm.output), "Bypass Off | Input 4.0 dB | Drive 0.250 | Output -3.0 dB");
@@ -307,7 +308,7 @@ TEST_F (HostProgram, StateOutThenStateInRestoresEverySetting)
     EXPECT_TRUE (saved == resaved) << "a restored state saves back unchanged";
 }
 
-TEST_F (HostProgram, StateInTakesAComponentStateAsADawStoresIt)
+TEST_F (HostProgram, StateInTakesTheModulesOwnStateAsADawOrTheModuleStoresIt)
 {
     juce::MemoryBlock componentState;
     {
@@ -321,12 +322,174 @@ TEST_F (HostProgram, StateInTakesAComponentStateAsADawStoresIt)
         componentState = *state;
     }
 
-    ASSERT_TRUE (file ("component.bin").replaceWithData (componentState.getData(), componentState.getSize()));
+    // The blob alone, as the processor's getStateInformation writes it, and the same with its
+    // root element in lower case, which the module reads too.
+    juce::MemoryBlock blob, lowerCaseBlob;
+    {
+        BrisvaneProcessor processor;
+        setInProcess (processor, "input", 12.5f);
+        setInProcess (processor, "drive", 0.6f);
+        setInProcess (processor, "output", -8.0f);
+        processor.getStateInformation (blob);
 
-    const auto result = runHost ({ "state", bundle, "--state-in", path ("component.bin"), "--out", path ("host.bin") });
+        auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        ASSERT_NE (xml, nullptr);
+        xml->setTagName ("params");
+        juce::AudioProcessor::copyXmlToBinary (*xml, lowerCaseBlob);
+    }
+
+    ASSERT_GT (componentState.getSize(), blob.getSize()) << "a DAW's copy carries the VST3 client's trailer";
+
+    const std::pair<const char*, const juce::MemoryBlock*> forms[] = {
+        { "component.bin", &componentState },
+        { "blob.bin", &blob },
+        { "lower-case.bin", &lowerCaseBlob },
+    };
+
+    for (const auto& [name, state] : forms)
+    {
+        ASSERT_TRUE (file (name).replaceWithData (state->getData(), state->getSize()));
+
+        const auto result = runHost ({ "state", bundle, "--state-in", path (name), "--out", path ("host.bin") });
+        ASSERT_EQ (result.exitCode, 0) << name << "\n"
+                                       << result.output;
+        EXPECT_TRUE (result.output.contains ("raw component state")) << result.output;
+        EXPECT_EQ (settingsLine (result.output), "Bypass Off | Input 12.5 dB | Drive 0.600 | Output -8.0 dB") << name;
+    }
+}
+
+TEST_F (HostProgram, RendersEveryFormOfWavItTakesSampleForSample)
+{
+    using namespace HostCommandLine;
+
+    /** A data chunk's body and the samples it reads as (v / 2^(bits - 1) for integers). */
+    struct Samples
+    {
+        juce::MemoryBlock body;
+        juce::AudioBuffer<float> expected;
+    };
+
+    const auto integers = [] (int channels, int frames, int bits)
+    {
+        const auto values = pcmSamples (channels * frames, bits, bits);
+        Samples samples{ pcmBody (values, bits), juce::AudioBuffer<float> (channels, frames) };
+
+        for (size_t i = 0; i < values.size(); ++i)
+            samples.expected.setSample ((int) i % channels, (int) i / channels, (float) std::ldexp ((double) values[i], 1 - bits));
+
+        return samples;
+    };
+
+    const auto floats = [] (int channels, int frames)
+    {
+        std::vector<float> values ((size_t) (channels * frames));
+        juce::Random random (9);
+
+        for (auto& v : values)
+            v = 2.0f * random.nextFloat() - 1.0f;
+
+        Samples samples{ floatBody (values), juce::AudioBuffer<float> (channels, frames) };
+
+        for (size_t i = 0; i < values.size(); ++i)
+            samples.expected.setSample ((int) i % channels, (int) i / channels, values[i]);
+
+        return samples;
+    };
+
+    struct Form
+    {
+        const char* name;
+        Samples samples;
+        juce::uint32 rate;
+        juce::MemoryBlock file;
+    };
+
+    std::vector<Form> forms;
+
+    {
+        // An odd number of 8-bit frames, the pad byte after them left out, though the RIFF size counts it.
+        auto s = integers (1, 999, 8);
+        auto file = riffFile ({ { "fmt ", fmtBody (1, 1, 48000, 8) }, { "data", s.body, {}, false } }, 4 + 24 + 8 + 999 + 1);
+        forms.push_back ({ "8-bit mono without its last pad byte", std::move (s), 48000, std::move (file) });
+    }
+    {
+        // Metadata before and after the samples, and bytes after the RIFF chunk (as an appended tag).
+        auto s = integers (2, 1200, 16);
+        auto file = riffFile ({ { "LIST", pcmBody (pcmSamples (13, 16), 16) },
+                                { "bext", pcmBody (pcmSamples (301, 16), 16) },
+                                { "fmt ", fmtBody (1, 2, 44100, 16) },
+                                { "data", s.body },
+                                { "junk", juce::MemoryBlock ("odd", 3) } });
+        file.append ("TAG1234", 7);
+        forms.push_back ({ "16-bit stereo among other chunks", std::move (s), 44100, std::move (file) });
+    }
+    {
+        auto s = integers (2, 700, 24);
+        auto file = riffFile ({ { "fmt ", extensibleFmtBody (1, 2, 96000, 24, 20) }, { "data", s.body } });
+        forms.push_back ({ "24-bit stereo, WAVE_FORMAT_EXTENSIBLE", std::move (s), 96000, std::move (file) });
+    }
+    {
+        auto s = integers (1, 800, 32);
+        auto file = riffFile ({ { "fmt ", fmtBody (1, 1, 48000, 32) }, { "data", s.body } });
+        forms.push_back ({ "32-bit mono", std::move (s), 48000, std::move (file) });
+    }
+    {
+        auto s = floats (2, 900);
+        auto file = riffFile ({ { "fmt ", extensibleFmtBody (3, 2, 48000, 32, 32) }, { "data", s.body } });
+        forms.push_back ({ "32-bit float stereo, WAVE_FORMAT_EXTENSIBLE", std::move (s), 48000, std::move (file) });
+    }
+    {
+        // The fmt chunk after the samples.
+        auto s = floats (1, 500);
+        auto file = riffFile ({ { "data", s.body }, { "fmt ", fmtBody (3, 1, 22050, 32) } });
+        forms.push_back ({ "32-bit float mono, fmt last", std::move (s), 22050, std::move (file) });
+    }
+    {
+        auto s = integers (2, 600, 16);
+        const auto ds64 = ds64Body (4 + 36 + 24 + 8 + 2400, 2400, 600);
+        auto file = riffFile ({ { "ds64", ds64 }, { "fmt ", fmtBody (1, 2, 48000, 16) }, { "data", s.body, 0xffffffffu } }, 0xffffffffu, "RF64");
+        forms.push_back ({ "RF64, 16-bit stereo", std::move (s), 48000, std::move (file) });
+    }
+
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE (form.name);
+        ASSERT_TRUE (file ("in.wav").replaceWithData (form.file.getData(), form.file.getSize()));
+
+        // Bypassed, the module hands back what it was given: the samples as the host read them.
+        // --seconds asks for far more than the file holds, which never lengthens it.
+        const auto result = runHost ({ "render", bundle, "--set", "bypass=1", "--in", path ("in.wav"), "--out", path ("out.wav"), "--block", "256", "--seconds", "60" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        const auto frames = form.samples.expected.getNumSamples();
+        EXPECT_TRUE (result.output.contains ("rendered   " + juce::String (frames) + " frames")) << result.output;
+
+        const auto rendered = readWav (file ("out.wav"));
+        ASSERT_TRUE (rendered.has_value());
+        EXPECT_EQ (rendered->rate, (double) form.rate);
+        EXPECT_TRUE (bitIdentical (rendered->audio, form.samples.expected));
+    }
+}
+
+TEST_F (HostProgram, ManualPageIsTheOneTheHelpTableMakes)
+{
+    // The help and the manual page come from the same table of commands and options, and the
+    // package ships the manual page committed in packaging/.
+    const auto result = runHost ({ "help", "--man" });
     ASSERT_EQ (result.exitCode, 0) << result.output;
-    EXPECT_TRUE (result.output.contains ("raw component state")) << result.output;
-    EXPECT_EQ (settingsLine (result.output), "Bypass Off | Input 12.5 dB | Drive 0.600 | Output -8.0 dB");
+
+    const auto committed = juce::File (BRISVANE_SOURCE_DIR).getChildFile ("packaging/brisvane-host.1");
+    EXPECT_EQ (result.output, committed.loadFileAsString())
+        << "regenerate it: build/tools/brisvane-host/brisvane-host help --man > packaging/brisvane-host.1";
+
+    const auto help = runHost ({ "help" });
+    ASSERT_EQ (help.exitCode, 0);
+
+    for (const char* name : { "info", "render", "analyze", "state", "presets", "screenshot" })
+    {
+        EXPECT_TRUE (help.output.contains (juce::String ("brisvane-host ") + name)) << name;
+        EXPECT_TRUE (result.output.contains (juce::String (".B ") + name)) << name;
+    }
 }
 
 TEST_F (HostProgram, PresetFileFollowsThePluginsLoaderRules)
@@ -365,103 +528,3 @@ TEST_F (HostProgram, AppliesStateThenPresetThenPresetFileThenSet)
     // output from --set.
     EXPECT_EQ (settingsLine (result.output), "Bypass On | Input 10.0 dB | Drive 0.250 | Output -7.0 dB");
 }
-
-//==============================================================================
-namespace
-{
-struct ErrorCase
-{
-    const char* name;
-    std::vector<const char*> arguments; // {bundle}, {broken}, {dir} are filled in
-    int exitCode;
-    const char* message;
-};
-
-void PrintTo (const ErrorCase& c, std::ostream* os) { *os << c.name; }
-
-const ErrorCase errorCases[] = {
-    { "MissingBundle", { "info", "{dir}/Nowhere.vst3" }, 1, "no such bundle" },
-    { "BundleWithGarbageModule", { "info", "{broken}" }, 1, "is not a shared library" },
-    { "BundleWithoutModule", { "info", "{dir}/Empty.vst3" }, 1, "has no module for this machine" },
-    { "FileThatIsNoBundle", { "info", "{dir}/notes.txt" }, 1, "not a VST3 bundle" },
-    { "MissingWav", { "render", "{bundle}", "--in", "{dir}/missing.wav", "--out", "{dir}/out.wav" }, 1, "no such file" },
-    { "WavThatIsNoWav", { "render", "{bundle}", "--in", "{dir}/garbage.wav", "--out", "{dir}/out.wav" }, 1, "is not a WAV file" },
-    { "WavWithThreeChannels", { "render", "{bundle}", "--in", "{dir}/three.wav", "--out", "{dir}/out.wav" }, 1, "has 3 channels" },
-    { "RateOtherThanTheWavs", { "render", "{bundle}", "--in", "{dir}/mono.wav", "--rate", "48000", "--out", "{dir}/out.wav" }, 2, "does not resample" },
-    { "UnknownParameter", { "render", "{bundle}", "--set", "mix=0.5", "--out", "{dir}/out.wav" }, 2, "unknown parameter \"mix\"" },
-    { "UnknownPreset", { "render", "{bundle}", "--preset", "Console Lukewarm", "--out", "{dir}/out.wav" }, 2, "unknown factory preset" },
-    { "ValueAboveRange", { "render", "{bundle}", "--set", "input=24.5", "--out", "{dir}/out.wav" }, 2, "value 24.5 for Input is out of range (0 to 24 dB)" },
-    { "ValueBelowRange", { "render", "{bundle}", "--set", "output=-20.5", "--out", "{dir}/out.wav" }, 2, "out of range (-20 to 12 dB)" },
-    { "SwitchBetweenSteps", { "render", "{bundle}", "--set", "bypass=0.5", "--out", "{dir}/out.wav" }, 2, "takes a whole step" },
-    { "OnOffForANumber", { "render", "{bundle}", "--set", "drive=on", "--out", "{dir}/out.wav" }, 2, "takes a number" },
-    { "SetWithoutValue", { "render", "{bundle}", "--set", "input", "--out", "{dir}/out.wav" }, 2, "malformed --set \"input\"" },
-    { "SetWithWords", { "render", "{bundle}", "--set", "drive=lots", "--out", "{dir}/out.wav" }, 2, "malformed --set" },
-    { "SetNotFinite", { "render", "{bundle}", "--set", "drive=nan", "--out", "{dir}/out.wav" }, 2, "malformed --set" },
-    { "MissingOut", { "render", "{bundle}" }, 2, "render needs --out" },
-    { "UnknownOption", { "render", "{bundle}", "--gain", "3", "--out", "{dir}/out.wav" }, 2, "unknown option --gain" },
-    { "BlockSizeZero", { "render", "{bundle}", "--block", "0", "--out", "{dir}/out.wav" }, 2, "--block 0 is out of range" },
-    { "MissingStateFile", { "render", "{bundle}", "--state-in", "{dir}/none.bin", "--out", "{dir}/out.wav" }, 1, "--state-in: no such file" },
-    { "PresetFileThatIsNoXml", { "render", "{bundle}", "--preset-file", "{dir}/notes.txt", "--out", "{dir}/out.wav" }, 1, "is not an XML preset file" },
-    { "UnknownCommand", { "frobnicate" }, 2, "unknown command" },
-};
-
-class HostProgramErrors : public HostProgram, public ::testing::WithParamInterface<ErrorCase>
-{
-protected:
-    void SetUp() override
-    {
-        HostProgram::SetUp();
-
-        if (IsSkipped() || HasFatalFailure())
-            return;
-
-        // A bundle folder whose module is random bytes, and one with no module at all.
-        const auto brokenModule = file ("Broken.vst3/Contents/x86_64-linux/Broken.so");
-        ASSERT_TRUE (brokenModule.getParentDirectory().createDirectory());
-        juce::MemoryBlock junk;
-        juce::Random random (3);
-
-        for (int i = 0; i < 4096; ++i)
-        {
-            const auto byte = (char) random.nextInt (256);
-            junk.append (&byte, 1);
-        }
-
-        ASSERT_TRUE (brokenModule.replaceWithData (junk.getData(), junk.getSize()));
-        ASSERT_TRUE (file ("Empty.vst3/Contents").createDirectory());
-
-        ASSERT_TRUE (file ("notes.txt").replaceWithText ("not a plug-in, not a preset"));
-        ASSERT_TRUE (file ("garbage.wav").replaceWithText ("RIFF? no, just text pretending to be audio"));
-
-        juce::AudioBuffer<float> three (3, 1000), mono (1, 1000);
-        three.clear();
-        mono.clear();
-        writeWav (file ("three.wav"), three, 48000.0, 16);
-        writeWav (file ("mono.wav"), mono, 44100.0, 16);
-    }
-};
-} // namespace
-
-TEST_P (HostProgramErrors, ExitNonZeroWithAClearMessageAndWriteNothing)
-{
-    const auto& test = GetParam();
-
-    juce::StringArray arguments;
-
-    for (const char* argument : test.arguments)
-        arguments.add (juce::String (argument)
-                           .replace ("{bundle}", bundle)
-                           .replace ("{broken}", path ("Broken.vst3"))
-                           .replace ("{dir}", folder.getFullPathName()));
-
-    const auto result = runHost (arguments);
-
-    EXPECT_EQ (result.exitCode, test.exitCode) << result.output;
-    EXPECT_TRUE (result.output.contains ("brisvane-host: error: ")) << result.output;
-    EXPECT_TRUE (result.output.contains (test.message)) << "expected \"" << test.message << "\" in:\n"
-                                                        << result.output;
-    EXPECT_FALSE (file ("out.wav").exists()) << "a failed render leaves no output file";
-}
-
-INSTANTIATE_TEST_SUITE_P (BadInput, HostProgramErrors, ::testing::ValuesIn (errorCases), [] (const auto& testCase)
-                          { return std::string (testCase.param.name); });

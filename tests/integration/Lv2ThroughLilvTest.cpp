@@ -2,6 +2,7 @@
 // and through lilv's command-line tools (lv2ls, lv2info, lv2apply): what the bundle describes, audio against the VST3 module
 // at the same settings, parameters set with patch:Set messages, and the state a host saves.
 #include "Lv2Host.h"
+#include "Lv2TestSupport.h"
 #include "RawVst3Module.h"
 #include "StateSamples.h"
 #include "TestEnvironment.h"
@@ -26,13 +27,9 @@ const std::string programKey = pluginUri + ":Program";
 constexpr const char* atomString = "http://lv2plug.in/ns/ext/atom#String";
 constexpr const char* atomInt = "http://lv2plug.in/ns/ext/atom#Int";
 
-/** The bundle the build made, or the one BRISVANE_TEST_LV2_BUNDLE names (the package test runs
-    these tests on the unpacked package). */
-juce::File lv2Bundle()
-{
-    const auto* other = std::getenv ("BRISVANE_TEST_LV2_BUNDLE");
-    return juce::File (other != nullptr ? other : BRISVANE_LV2_BUNDLE_PATH);
-}
+using Lv2TestSupport::stateTree;
+
+juce::File lv2Bundle() { return Lv2TestSupport::bundle(); }
 
 std::string parameterIri (const char* id) { return pluginUri + ":" + id; }
 
@@ -43,10 +40,12 @@ std::unique_ptr<Lv2Host::Plugin> loadLv2 (uint32_t maxBlock = 512)
     return plugin;
 }
 
-/** Runs a command with lilv's search path set to the folder holding the built bundle. */
-std::string runWithLv2Path (const std::string& command, int& exitCode)
+/** Runs a command with lilv's search path set to the folder holding the built bundle, and
+    optionally to the system's LV2 folder too, where lv2core names the plug-in classes. */
+std::string runWithLv2Path (const std::string& command, int& exitCode, bool withSystemFolder = false)
 {
-    const auto line = "LV2_PATH='" + lv2Bundle().getParentDirectory().getFullPathName().toStdString() + "' " + command + " 2>&1";
+    const auto line = "LV2_PATH='" + lv2Bundle().getParentDirectory().getFullPathName().toStdString()
+                      + (withSystemFolder ? ":/usr/lib/lv2" : "") + "' " + command + " 2>&1";
     std::string output;
     auto* pipe = popen (line.c_str(), "r");
 
@@ -128,23 +127,6 @@ std::pair<std::vector<float>, std::vector<float>> renderVst3 (const Setting& s, 
     return { left, right };
 }
 
-/** The processor's state blob, decoded from the text JUCE's LV2 client stores. */
-std::unique_ptr<juce::XmlElement> stateTree (Lv2Host::Plugin& plugin)
-{
-    const auto stored = plugin.storedValues();
-    const auto it = stored.find (stateKey);
-
-    if (it == stored.end())
-        return nullptr;
-
-    juce::MemoryBlock blob;
-
-    if (! blob.fromBase64Encoding (juce::String::fromUTF8 (it->second.c_str())))
-        return nullptr;
-
-    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-}
-
 /** The text JUCE's LV2 client stores for a state blob. */
 std::string lv2StateText (const juce::MemoryBlock& blob) { return blob.toBase64Encoding().toStdString(); }
 } // namespace
@@ -153,7 +135,7 @@ std::string lv2StateText (const juce::MemoryBlock& blob) { return blob.toBase64E
 TEST (Lv2Bundle, EveryTurtleFileParses)
 {
     const auto files = lv2Bundle().findChildFiles (juce::File::findFiles, false, "*.ttl");
-    ASSERT_EQ (files.size(), 3) << "manifest.ttl, dsp.ttl and ui.ttl";
+    ASSERT_EQ (files.size(), 4) << "manifest.ttl, dsp.ttl, ui.ttl and presets.ttl";
 
     for (const auto& file : files)
     {
@@ -162,8 +144,26 @@ TEST (Lv2Bundle, EveryTurtleFileParses)
         EXPECT_GT (statements, 0) << file.getFileName();
     }
 
-    // The single host program has no name; a host would list it as an empty preset.
-    EXPECT_FALSE (lv2Bundle().getChildFile ("manifest.ttl").loadFileAsString().contains ("pset:Preset"));
+    // The single host program has no name; a host would list it as an empty preset. The
+    // factory presets are listed instead (Lv2HostControlsTest.cpp).
+    const auto manifest = lv2Bundle().getChildFile ("manifest.ttl").loadFileAsString();
+    EXPECT_FALSE (manifest.contains ("rdfs:label \"\""));
+    EXPECT_FALSE (manifest.contains (":preset1>"));
+}
+
+// lv2_validate (lv2-dev, with sord_validate) checks every statement against the LV2 schema.
+TEST (Lv2Tools, Lv2validateFindsNoError)
+{
+    const auto files = lv2Bundle().findChildFiles (juce::File::findFiles, false, "*.ttl");
+    std::string command = "lv2_validate";
+
+    for (const auto& file : files)
+        command += " '" + file.getFullPathName().toStdString() + "'";
+
+    int exitCode = 0;
+    const auto output = runWithLv2Path (command, exitCode);
+    EXPECT_EQ (exitCode, 0) << output;
+    EXPECT_NE (output.find ("Found 0 errors"), std::string::npos) << output;
 }
 
 TEST (Lv2Bundle, ParametersAreTheOnesTheVst3Shows)
@@ -247,6 +247,22 @@ TEST (Lv2Tools, Lv2infoShowsNameVendorPortsAndUi)
     const auto port5 = output.find ("Port 5:");
     ASSERT_NE (port5, std::string::npos) << output;
     EXPECT_EQ (output.find ("Symbol:      out", port5), output.find ("Symbol:", port5)) << output;
+}
+
+// The class hosts file it under ("Simulator" in Ardour's plug-in selector), as lilv names it
+// with lv2core from the system's LV2 folder, and the 47 factory presets.
+TEST (Lv2Tools, Lv2infoShowsTheClassAndTheFactoryPresets)
+{
+    int exitCode = 0;
+    const auto output = runWithLv2Path ("lv2info '" + pluginUri + "'", exitCode, true);
+    ASSERT_EQ (exitCode, 0) << output;
+    EXPECT_NE (output.find ("Class:             Simulator Plugin"), std::string::npos) << output;
+
+    const auto presets = output.find ("Presets:");
+    ASSERT_NE (presets, std::string::npos) << output;
+
+    for (const auto& row : PresetManager::factory())
+        EXPECT_NE (output.find ("\t         " + std::string (row.name) + "\n", presets), std::string::npos) << row.name;
 }
 
 namespace

@@ -3,11 +3,13 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <unordered_map>
+#include <utility>
 
 namespace Lv2Host
 {
@@ -103,6 +106,9 @@ struct Plugin::Impl
     std::vector<std::vector<float>> audioBuffers;
     SequenceBuffer control{ 64 * 1024 }, notifications{ 64 * 1024 };
     std::vector<std::pair<std::string, float>> pendingSets;
+    bool pendingGet = false;
+    std::function<void()> beforeRun, afterRun;
+    std::vector<Plugin::Notification> received;
 
     ~Impl()
     {
@@ -211,11 +217,52 @@ struct Plugin::Impl
             lv2_atom_forge_pop (&forge, &object);
         }
 
+        if (pendingGet)
+        {
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &object, 0, id (LV2_PATCH__Get));
+            lv2_atom_forge_pop (&forge, &object);
+        }
+
         lv2_atom_forge_pop (&forge, &sequence);
         pendingSets.clear();
+        pendingGet = false;
 
         // The plug-in writes its notifications into the whole buffer.
         notifications.get()->atom = { notifications.capacity() - (uint32_t) sizeof (LV2_Atom), id (LV2_ATOM__Chunk) };
+    }
+
+    /** What the plug-in wrote into the notification sequence during the last run. */
+    void readNotifications()
+    {
+        const auto* sequence = notifications.get();
+
+        if (sequence->atom.type != id (LV2_ATOM__Sequence))
+            return;
+
+        LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+        {
+            Plugin::Notification n;
+            n.type = urids.unmap (event->body.type);
+
+            if (event->body.type == id (LV2_ATOM__Object))
+            {
+                const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+                n.type = urids.unmap (object->body.otype);
+                const LV2_Atom* property = nullptr;
+                const LV2_Atom* value = nullptr;
+                lv2_atom_object_get (object, id (LV2_PATCH__property), &property, id (LV2_PATCH__value), &value, 0);
+
+                if (property != nullptr && property->type == id (LV2_ATOM__URID))
+                    n.property = urids.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
+
+                if (value != nullptr && value->type == id (LV2_ATOM__Float))
+                    n.value = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+            }
+
+            received.push_back (n);
+        }
     }
 
     ControlPort* findControl (const char* symbol)
@@ -281,6 +328,56 @@ void Plugin::setParameter (const std::string& parameterIri, float value)
     impl->pendingSets.emplace_back (parameterIri, value);
 }
 
+void Plugin::requestParameters() { impl->pendingGet = true; }
+
+void Plugin::observeRun (std::function<void()> before, std::function<void()> after)
+{
+    impl->beforeRun = std::move (before);
+    impl->afterRun = std::move (after);
+}
+
+void Plugin::setControl (const std::string& symbol, float value)
+{
+    if (auto* port = impl->findControl (symbol.c_str()))
+        port->value = value;
+}
+
+std::vector<Plugin::Notification> Plugin::takeNotifications() { return std::exchange (impl->received, {}); }
+
+std::vector<std::pair<std::string, std::string>> Plugin::presets() const
+{
+    auto& m = *impl;
+    Node presetClass{ lilv_new_uri (m.world, LV2_PRESETS__Preset) };
+    Node label{ lilv_new_uri (m.world, LILV_NS_RDFS "label") };
+    std::vector<std::pair<std::string, std::string>> result;
+    auto* related = lilv_plugin_get_related (m.plugin, presetClass.node);
+
+    LILV_FOREACH (nodes, i, related)
+    {
+        const auto* preset = lilv_nodes_get (related, i);
+        lilv_world_load_resource (m.world, preset);
+        Node name{ lilv_world_get (m.world, preset, label.node, nullptr) };
+        result.emplace_back (lilv_node_as_uri (preset), name.node != nullptr ? lilv_node_as_string (name.node) : "");
+    }
+
+    lilv_nodes_free (related);
+    return result;
+}
+
+bool Plugin::loadPreset (const std::string& presetIri)
+{
+    auto& m = *impl;
+    Node preset{ lilv_new_uri (m.world, presetIri.c_str()) };
+    auto* state = lilv_state_new_from_world (m.world, &m.map, preset.node);
+
+    if (state == nullptr)
+        return false;
+
+    lilv_state_restore (state, m.instance, nullptr, nullptr, 0, m.features);
+    lilv_state_free (state);
+    return true;
+}
+
 void Plugin::process (std::vector<float>& left, std::vector<float>& right, uint32_t blockSize)
 {
     auto& m = *impl;
@@ -296,7 +393,16 @@ void Plugin::process (std::vector<float>& left, std::vector<float>& right, uint3
             std::copy_n (channels[c]->data() + start, n, m.audioBuffers[m.audioInputs[c]].data());
 
         m.writeControlSequence();
+
+        if (m.beforeRun)
+            m.beforeRun();
+
         lilv_instance_run (m.instance, n);
+
+        if (m.afterRun)
+            m.afterRun();
+
+        m.readNotifications();
 
         for (size_t c = 0; c < m.audioOutputs.size() && c < 2; ++c)
             std::copy_n (m.audioBuffers[m.audioOutputs[c]].data(), n, channels[c]->data() + start);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,8 +39,34 @@ public:
     /** Queues a patch:Set of the parameter to the value, sent at frame 0 of the next block. */
     void setParameter (const std::string& parameterIri, float value);
 
+    /** Queues a patch:Get without a property (every parameter), as hosts send one. */
+    void requestParameters();
+
+    /** Sets a control port (such as "enabled", the host's bypass) for the blocks that follow. */
+    void setControl (const std::string& symbol, float value);
+
+    /** One message the plug-in wrote into its notification port: its type (the object's, for an
+        object) and, for a patch:Set of a float, the property and value. */
+    struct Notification
+    {
+        std::string type, property;
+        float value = 0.0f;
+    };
+
+    /** Everything the plug-in has written into its notification port since the last call. */
+    std::vector<Notification> takeNotifications();
+
+    /** The presets lilv finds for the plug-in (their IRIs and rdfs:label), and loading one as a
+        host's preset menu does (lilv_state_new_from_world, then lilv_state_restore). */
+    std::vector<std::pair<std::string, std::string>> presets() const;
+    bool loadPreset (const std::string& presetIri);
+
     /** Runs the plug-in over the two channels in place, in blocks of at most blockSize. */
     void process (std::vector<float>& left, std::vector<float>& right, uint32_t blockSize);
+
+    /** Called on the processing thread just before and just after each call of the plug-in's
+        run(), and nothing else of the host's in between (the real-time checks arm there). */
+    void observeRun (std::function<void()> before, std::function<void()> after);
 
     /** The state as a host saves it with its session (lilv's Turtle), and restoring such a text.
         restoreState is false when lilv cannot read the text. */

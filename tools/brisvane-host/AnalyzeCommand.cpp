@@ -14,11 +14,15 @@
 #include "PlainParameters.h"
 #include "Settings.h"
 
+#include <cerrno>
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace BrisvaneHost
 {
@@ -353,10 +357,39 @@ namespace
     }
 
     //==============================================================================
-    void writeFile (const juce::File& file, const std::string& text)
+    const char* const outputNames[] = { "response.csv", "transfer.csv", "harmonics.csv", "waveform.csv", "summary.json" };
+
+    /** Each text into its file in the folder, all written before any replaces an old one. The
+        folder is made here if it does not exist (its parent was checked), and removed again
+        when the writing fails. */
+    void writeFiles (const NamedPath& folder, const std::vector<NamedPath>& files, const std::vector<std::string>& texts)
     {
-        if (! file.replaceWithText (juce::String::fromUTF8 (text.c_str()), false, false, "\n"))
-            failRuntime ("--out: cannot write " + file.getFullPathName());
+        const auto path = folder.file.getFullPathName();
+        const bool makeFolder = ! folder.file.isDirectory();
+
+        if (makeFolder && ::mkdir (path.toRawUTF8(), 0777) != 0)
+            failRuntime (folder.name + ": cannot make the folder " + path + " (" + juce::String::fromUTF8 (std::strerror (errno)) + ")");
+
+        try
+        {
+            std::vector<std::unique_ptr<ReplacingFile>> written;
+
+            for (size_t i = 0; i < files.size(); ++i)
+            {
+                written.push_back (std::make_unique<ReplacingFile> (files[i]));
+                written.back()->write (texts[i].data(), texts[i].size());
+            }
+
+            for (auto& file : written)
+                file->commit();
+        }
+        catch (const HostError&)
+        {
+            if (makeFolder)
+                ::rmdir (path.toRawUTF8());
+
+            throw;
+        }
     }
 
     std::string responseCsv (const std::vector<ResponsePoint>& points)
@@ -426,12 +459,8 @@ namespace
     }
 } // namespace
 
-int runAnalyze (const juce::StringArray& arguments)
+int runAnalyze (const Args& args)
 {
-    const Args args ("analyze",
-                     arguments,
-                     { { "out", true }, { "rate", true }, { "preset", true }, { "preset-file", true }, { "set", true, true }, { "state-in", true } });
-
     args.expectPositional (1, "a bundle: brisvane-host analyze BUNDLE --out DIR");
 
     const auto outText = args.get ("out");
@@ -439,14 +468,19 @@ int runAnalyze (const juce::StringArray& arguments)
     if (! outText.has_value() || outText->isEmpty())
         failUsage ("analyze needs --out DIR (a folder for the CSV files and summary.json)");
 
-    const auto outDir = resolvePath (*outText);
+    const NamedPath outDir{ "--out", resolvePath (*outText) };
+    checkOutputFolder (outDir);
 
-    if (outDir.existsAsFile())
-        failRuntime ("--out: " + outDir.getFullPathName() + " is a file, not a folder");
+    std::vector<NamedPath> outputs;
+
+    for (const auto* name : outputNames)
+        outputs.push_back ({ "--out", outDir.file.getChildFile (name) });
 
     // A 1 kHz tone needs its second and third harmonics below Nyquist.
     const double rate = args.get ("rate") ? parseNumberOption ("rate", *args.get ("rate"), 8000.0, 768000.0) : defaultRate;
-    const auto settings = Settings::fromArgs (args);
+
+    // A folder that is not there yet holds no input and no folder in an output's way.
+    const auto settings = Settings::fromArgs (args, outDir.file.isDirectory() ? outputs : std::vector<NamedPath>());
 
     Hosting::HostedPlugin plugin (resolvePath (args.getPositional()[0]));
     const PlainParameters parameters (plugin);
@@ -462,9 +496,6 @@ int runAnalyze (const juce::StringArray& arguments)
     settings.applyTo (plugin, parameters, out);
     out << "settings   " << parameters.describeSettings() << "\n";
 
-    if (! outDir.createDirectory())
-        failRuntime ("--out: cannot create the folder " + outDir.getFullPathName());
-
     instance.setNonRealtime (true);
     Bench bench (instance, rate);
     const auto response = measureResponse (bench, rate);
@@ -475,7 +506,7 @@ int runAnalyze (const juce::StringArray& arguments)
     // No figure of a signal that is not one: nothing is written, and the count says why.
     if (bench.nonFiniteCount > 0)
         failRuntime ("the module gave " + juce::String (bench.nonFiniteCount) + " non-finite output samples; nothing written to "
-                     + outDir.getFullPathName());
+                     + outDir.file.getFullPathName());
 
     const auto& reference = referenceOf (harmonics);
     const double levelChangeDb = toDb (reference.outputRms / reference.inputRms);
@@ -545,11 +576,7 @@ int runAnalyze (const juce::StringArray& arguments)
     json += "  \"non_finite_output_samples\": " + std::to_string (bench.nonFiniteCount) + "\n";
     json += "}\n";
 
-    writeFile (outDir.getChildFile ("response.csv"), responseCsv (response));
-    writeFile (outDir.getChildFile ("transfer.csv"), transferCsv (transfer));
-    writeFile (outDir.getChildFile ("harmonics.csv"), harmonicsCsv (harmonics));
-    writeFile (outDir.getChildFile ("waveform.csv"), waveformCsv (harmonics));
-    writeFile (outDir.getChildFile ("summary.json"), json);
+    writeFiles (outDir, outputs, { responseCsv (response), transferCsv (transfer), harmonicsCsv (harmonics), waveformCsv (harmonics), json });
 
     out << "response   " << fixed (response.front().frequency, 0) << " Hz to " << fixed (response.back().frequency, 0)
         << " Hz at " << fixed (responseLevelDbfs, 0) << " dBFS: " << fixed (lowestDb, 2) << " to " << fixed (highestDb, 2)
@@ -564,7 +591,7 @@ int runAnalyze (const juce::StringArray& arguments)
     out << "level      1 kHz at " << fixed (referenceLevelDbfs, 0) << " dBFS: change " << fixed (levelChangeDb, 2)
         << " dB, THD " << fixed (100.0 * reference.harmonics.thd, 4) << " %\n"
         << "non-finite output samples: " << bench.nonFiniteCount << "\n"
-        << "wrote      " << outDir.getFullPathName() << "/{response,transfer,harmonics,waveform}.csv, summary.json\n";
+        << "wrote      " << outDir.file.getFullPathName() << "/{response,transfer,harmonics,waveform}.csv, summary.json\n";
 
     return exitOk;
 }

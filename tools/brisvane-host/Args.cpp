@@ -6,7 +6,7 @@
 
 namespace BrisvaneHost
 {
-Args::Args (const juce::String& commandName, const juce::StringArray& arguments, std::initializer_list<OptionSpec> options)
+Args::Args (const juce::String& commandName, const juce::StringArray& arguments, const std::vector<OptionSpec>& options)
     : command (commandName)
 {
     auto findOption = [&options] (const juce::String& name) -> const OptionSpec*
@@ -44,7 +44,7 @@ Args::Args (const juce::String& commandName, const juce::StringArray& arguments,
 
         juce::String value;
 
-        if (option->takesValue)
+        if (option->takesValue())
         {
             if (inlineValue.has_value())
                 value = *inlineValue;
@@ -60,7 +60,7 @@ Args::Args (const juce::String& commandName, const juce::StringArray& arguments,
 
         auto& list = values[name];
 
-        if (! option->repeatable && ! list.isEmpty())
+        if (option->occurs != OptionSpec::repeatable && ! list.isEmpty())
             failUsage ("option --" + name + " is given more than once");
 
         list.add (value);

@@ -6,19 +6,29 @@
 
 #include <juce_core/juce_core.h>
 
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <vector>
 
 namespace BrisvaneHost
 {
-/** One option a subcommand accepts. */
+/** One option a subcommand accepts: what the parser checks, and the help text and manual page
+    show (Main.cpp's table of commands holds every one). */
 struct OptionSpec
 {
-    const char* name; // without the leading "--"
-    bool takesValue;
-    bool repeatable = false;
+    enum Occurs
+    {
+        optional,
+        required, // shown without brackets; the command itself says what is missing
+        repeatable
+    };
+
+    const char* name;    // without the leading "--"
+    const char* value;   // what its value is called in the synopsis ("FILE.wav"); nullptr for a flag
+    const char* meaning; // one line of the help and the manual page
+    Occurs occurs = optional;
+
+    bool takesValue() const noexcept { return value != nullptr; }
 };
 
 class Args
@@ -26,7 +36,7 @@ class Args
 public:
     /** Splits the arguments after the subcommand's name. Throws a usage HostError for an
         unknown option, a missing value or a non-repeatable option given twice. */
-    Args (const juce::String& command, const juce::StringArray& arguments, std::initializer_list<OptionSpec> options);
+    Args (const juce::String& command, const juce::StringArray& arguments, const std::vector<OptionSpec>& options);
 
     const juce::StringArray& getPositional() const noexcept { return positional; }
 

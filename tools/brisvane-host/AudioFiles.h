@@ -4,6 +4,7 @@
 
 #include "DemoSignal.h"
 #include "HostError.h"
+#include "Paths.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -16,8 +17,9 @@ class SignalSource
 public:
     virtual ~SignalSource() = default;
 
-    /** Frames [start, start + numFrames) into the buffer's first getNumChannels() channels. */
-    virtual void read (juce::AudioBuffer<float>& buffer, int numFrames, juce::int64 start) = 0;
+    /** Frames [start, start + numFrames) into the buffer's first getNumChannels() channels.
+        False when the frames could not be read (the file changed since it was opened). */
+    virtual bool read (juce::AudioBuffer<float>& buffer, int numFrames, juce::int64 start) = 0;
 
     int getNumChannels() const noexcept { return numChannels; }
     double getSampleRate() const noexcept { return sampleRate; }
@@ -34,8 +36,9 @@ protected:
     juce::String description;
 };
 
-/** A mono or stereo WAV file. Throws a HostError for a file that is missing, unreadable,
-    not a WAV JUCE can decode, or has another channel count. */
+/** A mono or stereo WAV file, as long as the frames the file holds. Throws a HostError for a
+    file that is missing, unreadable, not a WAV this host reads, damaged or cut short (WavLayout.h),
+    or has another channel count. */
 std::unique_ptr<SignalSource> openWavSource (const juce::File&);
 
 /** The demo signal, stereo. */
@@ -45,19 +48,24 @@ class WavOutput
 {
 public:
     /** Opens a temporary file beside the target; throws a HostError when that fails. */
-    WavOutput (const juce::File& target, double sampleRate, int numChannels);
+    WavOutput (const NamedPath& target, double sampleRate, int numChannels);
     ~WavOutput();
 
     bool write (const juce::AudioBuffer<float>& buffer, int numFrames);
 
-    /** Completes the file and moves it over the target; throws a HostError on failure. */
-    void finish();
+    /** Completes the temporary file and reads its header back: it must hold every frame
+        written. Throws a HostError when it does not (a full disk). */
+    void close();
+
+    /** Moves the closed file over the target; throws a HostError on failure. */
+    void commit();
 
     static constexpr int bitsPerSample = 32; // IEEE float
 
 private:
-    juce::File target;
-    std::unique_ptr<juce::TemporaryFile> temporary;
+    ReplacingFile file;
+    int numChannels;
+    juce::int64 framesWritten = 0;
     std::unique_ptr<juce::AudioFormatWriter> writer;
 };
 } // namespace BrisvaneHost

@@ -78,9 +78,8 @@ namespace
     }
 } // namespace
 
-int runInfo (const juce::StringArray& arguments)
+int runInfo (const Args& args)
 {
-    const Args args ("info", arguments, { { "json", false } });
     args.expectPositional (1, "a bundle: brisvane-host info BUNDLE");
 
     const Hosting::HostedPlugin plugin (resolvePath (args.getPositional()[0]));

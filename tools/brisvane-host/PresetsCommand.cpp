@@ -8,9 +8,8 @@
 
 namespace BrisvaneHost
 {
-int runPresets (const juce::StringArray& arguments)
+int runPresets (const Args& args)
 {
-    const Args args ("presets", arguments, {});
     args.expectPositional (0, "no arguments");
 
     int row = 1;

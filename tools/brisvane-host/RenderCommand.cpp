@@ -56,21 +56,8 @@ namespace
     };
 } // namespace
 
-int runRender (const juce::StringArray& arguments)
+int runRender (const Args& args)
 {
-    const Args args ("render",
-                     arguments,
-                     { { "in", true },
-                       { "out", true },
-                       { "rate", true },
-                       { "block", true },
-                       { "seconds", true },
-                       { "preset", true },
-                       { "preset-file", true },
-                       { "set", true, true },
-                       { "state-in", true },
-                       { "state-out", true } });
-
     args.expectPositional (1, "a bundle: brisvane-host render BUNDLE --out OUT.wav");
 
     // Everything that can be checked without the module comes first.
@@ -79,14 +66,21 @@ int runRender (const juce::StringArray& arguments)
     if (! outText.has_value() || outText->isEmpty())
         failUsage ("render needs --out OUT.wav");
 
-    const auto outFile = resolvePath (*outText);
+    const NamedPath out{ "--out", resolvePath (*outText) };
     const auto blockSize = args.get ("block") ? parseIntOption ("block", *args.get ("block"), 1, 65536) : defaultBlockSize;
     const auto requestedRate = args.get ("rate") ? std::optional<double> (parseNumberOption ("rate", *args.get ("rate"), 1000.0, 768000.0))
                                                  : std::nullopt;
     const auto seconds = args.get ("seconds") ? std::optional<double> (parseNumberOption ("seconds", *args.get ("seconds"), 0.0, 86400.0))
                                               : std::nullopt;
-    const auto settings = Settings::fromArgs (args);
-    const auto stateOut = args.get ("state-out") ? std::optional<juce::File> (resolvePath (*args.get ("state-out"))) : std::nullopt;
+    const auto stateOut = args.get ("state-out") ? std::optional<NamedPath> ({ "--state-out", resolvePath (*args.get ("state-out")) })
+                                                 : std::nullopt;
+
+    std::vector<NamedPath> outputs{ out };
+
+    if (stateOut.has_value())
+        outputs.push_back (*stateOut);
+
+    const auto settings = Settings::fromArgs (args, outputs);
 
     std::unique_ptr<SignalSource> source;
 
@@ -127,16 +121,16 @@ int runRender (const juce::StringArray& arguments)
     if (! instance.setBusesLayout (layout))
         failRuntime ("the module refuses the " + set.getDescription().toLowerCase() + " layout");
 
-    auto& out = std::cout;
-    out << "plug-in    " << plugin.getDescription().name << " " << plugin.getDescription().version << " by "
-        << plugin.getDescription().manufacturerName << " (" << plugin.getDescription().fileOrIdentifier << ")\n"
-        << "source     " << source->getDescription() << ", " << juce::String ((double) totalFrames / rate, 2) << " s, "
-        << channels << (channels == 1 ? " channel, " : " channels, ") << PlainParameters::formatPlain (rate) << " Hz\n";
+    auto& print = std::cout;
+    print << "plug-in    " << plugin.getDescription().name << " " << plugin.getDescription().version << " by "
+          << plugin.getDescription().manufacturerName << " (" << plugin.getDescription().fileOrIdentifier << ")\n"
+          << "source     " << source->getDescription() << ", " << juce::String ((double) totalFrames / rate, 2) << " s, "
+          << channels << (channels == 1 ? " channel, " : " channels, ") << PlainParameters::formatPlain (rate) << " Hz\n";
 
-    settings.applyTo (plugin, parameters, out);
-    out << "settings   " << parameters.describeSettings() << "\n";
+    settings.applyTo (plugin, parameters, print);
+    print << "settings   " << parameters.describeSettings() << "\n";
 
-    WavOutput output (outFile, rate, channels);
+    WavOutput output (out, rate, channels);
 
     // Prepared after the settings, so the module's parameter ramps start at their values:
     // the render begins exactly on the chosen setting.
@@ -147,15 +141,23 @@ int runRender (const juce::StringArray& arguments)
     juce::MidiBuffer midi;
     Levels inputLevels, outputLevels;
     Progress progress (totalFrames, rate);
-    bool writeFailed = false;
+    bool readFailed = false, writeFailed = false;
 
-    for (juce::int64 position = 0; position < totalFrames;)
+    juce::int64 position = 0;
+
+    while (position < totalFrames)
     {
         const int n = (int) std::min<juce::int64> (blockSize, totalFrames - position);
         juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), block.getNumChannels(), n);
 
         view.clear();
-        source->read (view, n, position);
+
+        if (! source->read (view, n, position))
+        {
+            readFailed = true;
+            break;
+        }
+
         inputLevels.add (view, channels, n);
 
         instance.processBlock (view, midi);
@@ -176,31 +178,44 @@ int runRender (const juce::StringArray& arguments)
     progress.clear();
     instance.releaseResources();
 
-    if (writeFailed)
-        failRuntime ("--out: writing " + outFile.getFullPathName() + " failed (disk full?)");
+    if (readFailed)
+        failRuntime ("--in: reading " + source->getDescription() + " failed at frame " + juce::String (position)
+                     + " (did it change while rendering?)");
 
-    output.finish();
+    if (writeFailed)
+        failRuntime ("--out: writing " + out.file.getFullPathName() + " failed (disk full?)");
+
+    output.close();
+
+    // Both files complete before either replaces what was there.
+    std::optional<ReplacingFile> stateFile;
+    juce::MemoryBlock state;
 
     if (stateOut.has_value())
     {
-        const auto state = plugin.getState();
-
-        if (! stateOut->getParentDirectory().createDirectory() || ! stateOut->replaceWithData (state.getData(), state.getSize()))
-            failRuntime ("--state-out: cannot write " + stateOut->getFullPathName());
-
-        out << "state      saved to " << stateOut->getFullPathName() << " (" << (juce::int64) state.getSize() << " bytes)\n";
+        state = plugin.getState();
+        stateFile.emplace (*stateOut);
+        stateFile->write (state.getData(), state.getSize());
     }
 
-    out << "rendered   " << totalFrames << " frames in blocks of " << blockSize << "\n"
-        << "input      " << inputLevels.describe() << "\n"
-        << "output     " << outputLevels.describe() << "\n"
-        << "non-finite output samples: " << outputLevels.nonFiniteCount << "\n";
+    output.commit();
+
+    if (stateFile.has_value())
+    {
+        stateFile->commit();
+        print << "state      saved to " << stateOut->file.getFullPathName() << " (" << (juce::int64) state.getSize() << " bytes)\n";
+    }
+
+    print << "rendered   " << totalFrames << " frames in blocks of " << blockSize << "\n"
+          << "input      " << inputLevels.describe() << "\n"
+          << "output     " << outputLevels.describe() << "\n"
+          << "non-finite output samples: " << outputLevels.nonFiniteCount << "\n";
 
     if (inputLevels.nonFiniteCount > 0)
-        out << "non-finite input samples: " << inputLevels.nonFiniteCount << " (left out of the input levels)\n";
+        print << "non-finite input samples: " << inputLevels.nonFiniteCount << " (left out of the input levels)\n";
 
-    out << "wrote      " << outFile.getFullPathName() << " (" << WavOutput::bitsPerSample << "-bit float WAV, " << channels
-        << " ch, " << PlainParameters::formatPlain (rate) << " Hz)\n";
+    print << "wrote      " << out.file.getFullPathName() << " (" << WavOutput::bitsPerSample << "-bit float WAV, " << channels
+          << " ch, " << PlainParameters::formatPlain (rate) << " Hz)\n";
 
     return exitOk;
 }

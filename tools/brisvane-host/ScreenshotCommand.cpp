@@ -17,49 +17,33 @@ namespace
 {
     constexpr int defaultWaitMs = 500;
 
-    void writePng (const juce::Image& image, const juce::File& file)
+    /** The PNG appears only when it is complete. */
+    void writePng (const juce::Image& image, const NamedPath& target)
     {
-        if (! file.getParentDirectory().createDirectory())
-            failRuntime ("cannot create the folder " + file.getParentDirectory().getFullPathName());
+        juce::MemoryOutputStream png;
 
-        // The PNG appears only when it is complete.
-        juce::TemporaryFile temporary (file);
+        if (! juce::PNGImageFormat().writeImageToStream (image, png))
+            failRuntime ("cannot encode the screenshot as PNG");
 
-        {
-            juce::FileOutputStream out (temporary.getFile());
-            juce::PNGImageFormat png;
-
-            if (! out.openedOk() || ! png.writeImageToStream (image, out))
-                failRuntime ("cannot write " + file.getFullPathName());
-
-            out.flush();
-
-            if (out.getStatus().failed())
-                failRuntime ("cannot write " + file.getFullPathName() + ": " + out.getStatus().getErrorMessage());
-        }
-
-        if (! temporary.overwriteTargetFileWithTemporary())
-            failRuntime ("cannot write " + file.getFullPathName());
+        ReplacingFile file (target);
+        file.write (png.getData(), png.getDataSize());
+        file.commit();
     }
 } // namespace
 
-int runScreenshot (const juce::StringArray& arguments)
+int runScreenshot (const Args& args)
 {
-    const Args args ("screenshot",
-                     arguments,
-                     { { "preset", true }, { "preset-file", true }, { "set", true, true }, { "state-in", true }, { "wait-ms", true } });
-
     args.expectPositional (2, "a bundle and a PNG file: brisvane-host screenshot BUNDLE OUT.png");
 
-    const auto outFile = resolvePath (args.getPositional()[1]);
+    const NamedPath out{ "OUT.png", resolvePath (args.getPositional()[1]) };
 
-    if (! outFile.hasFileExtension (".png"))
+    if (! out.file.hasFileExtension (".png"))
         failUsage ("the screenshot is written as PNG: give a file name ending in .png, not "
                    + args.getPositional()[1].quoted());
 
     const auto waitText = args.get ("wait-ms");
     const int waitMs = waitText.has_value() ? parseIntOption ("wait-ms", *waitText, 0, 60000) : defaultWaitMs;
-    const auto settings = Settings::fromArgs (args);
+    const auto settings = Settings::fromArgs (args, { out });
 
     // Before the module is loaded, so the message says what to do.
     if (const auto problem = Hosting::checkXDisplay (0, 0); problem.isNotEmpty())
@@ -97,11 +81,11 @@ int runScreenshot (const juce::StringArray& arguments)
     if (! image.isValid())
         failRuntime ("no screenshot of the " + editorSize + " editor: " + error);
 
-    writePng (image, outFile);
+    writePng (image, out);
 
     std::cout << "settings   " << parameters.describeSettings() << "\n"
               << "editor     " << editorSize << "\n"
-              << "screenshot saved to " << outFile.getFullPathName() << " (" << image.getWidth() << " x "
+              << "screenshot saved to " << out.file.getFullPathName() << " (" << image.getWidth() << " x "
               << image.getHeight() << " px)\n";
     return exitOk;
 }

@@ -41,36 +41,9 @@ namespace
         if (! file.hasReadAccess())
             failRuntime (option + ": cannot read " + file.getFullPathName());
     }
-
-    /** The host's own state files hold a "VST3PluginState" element; anything else is taken
-        for a component state as a DAW stores it, and wrapped the way JUCE's hosting wants. */
-    juce::MemoryBlock toHostedState (const juce::MemoryBlock& data, bool& wasWrapped)
-    {
-        if (auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize()))
-        {
-            if (xml->hasTagName ("VST3PluginState"))
-            {
-                wasWrapped = false;
-                return data;
-            }
-        }
-
-        juce::XmlElement state ("VST3PluginState");
-        state.createNewChildElement ("IComponent")->addTextElement (data.toBase64Encoding());
-
-        juce::MemoryBlock wrapped;
-        juce::AudioProcessor::copyXmlToBinary (state, wrapped);
-        wasWrapped = true;
-        return wrapped;
-    }
 } // namespace
 
 //==============================================================================
-juce::File resolvePath (const juce::String& path)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
-
 ParameterAssignment parseAssignment (const juce::String& text)
 {
     const auto malformed = [&text]
@@ -146,7 +119,7 @@ std::vector<PresetFileEntry> readPresetFile (const juce::File& file)
 }
 
 //==============================================================================
-Settings Settings::fromArgs (const Args& args)
+Settings Settings::fromArgs (const Args& args, const std::vector<NamedPath>& outputs)
 {
     Settings settings;
 
@@ -174,22 +147,21 @@ Settings Settings::fromArgs (const Args& args)
     for (const auto& text : args.getAll ("set"))
         settings.assignments.push_back (parseAssignment (text));
 
+    checkOutputs (outputs, inputsOf (args));
+
+    if (settings.stateIn.has_value())
+        settings.state = readStateFile (*settings.stateIn);
+
     return settings;
 }
 
 void Settings::applyTo (Hosting::HostedPlugin& plugin, const PlainParameters& parameters, std::ostream& out) const
 {
-    if (stateIn.has_value())
+    if (state.has_value())
     {
-        juce::MemoryBlock data;
-
-        if (! stateIn->loadFileAsData (data) || data.isEmpty())
-            failRuntime ("--state-in: " + stateIn->getFullPathName() + " is empty or cannot be read");
-
-        bool wrapped = false;
-        plugin.setState (toHostedState (data, wrapped));
-        out << "state      restored from " << stateIn->getFullPathName() << " (" << (juce::int64) data.getSize()
-            << " bytes" << (wrapped ? ", a raw component state" : "") << ")\n";
+        plugin.setState (state->forHost);
+        out << "state      restored from " << stateIn->getFullPathName() << " (" << state->fileSize << " bytes"
+            << (state->isComponentState ? ", a raw component state" : "") << ")\n";
     }
 
     if (factoryPreset.has_value())

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "Args.h"
+#include "Paths.h"
 #include "PlainParameters.h"
+#include "StateFiles.h"
 
 #include <iosfwd>
 #include <optional>
@@ -30,13 +32,15 @@ struct PresetFileEntry
 struct Settings
 {
     std::optional<juce::File> stateIn;
+    std::optional<StateFile> state;            // read and checked from stateIn
     std::optional<juce::String> factoryPreset; // the table's exact name
     std::optional<juce::File> presetFile;
     std::vector<ParameterAssignment> assignments;
 
-    /** Reads and checks what can be checked without the module: the --set syntax, the
-        factory preset's name, that the files exist. Throws a HostError. */
-    static Settings fromArgs (const Args&);
+    /** Checks what can be checked without the module: the --set syntax, the factory preset's
+        name, that the files exist; then the command's outputs against every input (Paths.h),
+        and only then reads the state file and checks it whole. Throws a HostError. */
+    static Settings fromArgs (const Args&, const std::vector<NamedPath>& outputs);
 
     /** Applies everything in order and says what it did on out; skipped preset-file entries
         are reported on stderr. Throws a HostError for a name or value the module refuses. */
@@ -53,7 +57,4 @@ std::vector<PresetFileEntry> readPresetFile (const juce::File&);
 /** The name of the factory row that name picks: the exact name, else the only one that
     matches ignoring letter case. Nothing when there is none. */
 std::optional<juce::String> findFactoryPreset (const juce::String& name);
-
-/** A path as given on the command line, relative to the working folder. */
-juce::File resolvePath (const juce::String& path);
 } // namespace BrisvaneHost

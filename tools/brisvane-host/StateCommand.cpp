@@ -8,12 +8,8 @@
 
 namespace BrisvaneHost
 {
-int runState (const juce::StringArray& arguments)
+int runState (const Args& args)
 {
-    const Args args ("state",
-                     arguments,
-                     { { "out", true }, { "preset", true }, { "preset-file", true }, { "set", true, true }, { "state-in", true } });
-
     args.expectPositional (1, "a bundle: brisvane-host state BUNDLE --out FILE");
 
     const auto outText = args.get ("out");
@@ -21,20 +17,20 @@ int runState (const juce::StringArray& arguments)
     if (! outText.has_value() || outText->isEmpty())
         failUsage ("state needs --out FILE");
 
-    const auto outFile = resolvePath (*outText);
-    const auto settings = Settings::fromArgs (args);
+    const NamedPath out{ "--out", resolvePath (*outText) };
+    const auto settings = Settings::fromArgs (args, { out });
 
     Hosting::HostedPlugin plugin (resolvePath (args.getPositional()[0]));
     const PlainParameters parameters (plugin);
     settings.applyTo (plugin, parameters, std::cout);
 
     const auto state = plugin.getState();
-
-    if (! outFile.getParentDirectory().createDirectory() || ! outFile.replaceWithData (state.getData(), state.getSize()))
-        failRuntime ("--out: cannot write " + outFile.getFullPathName());
+    ReplacingFile file (out);
+    file.write (state.getData(), state.getSize());
+    file.commit();
 
     std::cout << "settings   " << parameters.describeSettings() << "\n"
-              << "state      saved to " << outFile.getFullPathName() << " (" << (juce::int64) state.getSize() << " bytes)\n";
+              << "state      saved to " << out.file.getFullPathName() << " (" << (juce::int64) state.getSize() << " bytes)\n";
     return exitOk;
 }
 } // namespace BrisvaneHost
