@@ -43,6 +43,41 @@ struct UridMap
     LV2_URID id (const std::string& uri) { return map.map (map.handle, uri.c_str()); }
 };
 
+/** The text MemoryBlock::toBase64Encoding makes of the bytes, with the zero byte JUCE's client
+    stores after it: the size in decimal, a dot, then JUCE's alphabet over the bytes' bits, six at
+    a time from the lowest bit of the first byte. JUCE takes them a bit at a time, which is most
+    of an input's cost here; this takes a byte at a time, and is checked against JUCE's own at
+    the start. */
+std::string juceBase64Text (const void* data, size_t size)
+{
+    static constexpr char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    const auto* bytes = static_cast<const uint8_t*> (data);
+    const size_t characters = (size * 8 + 5) / 6;
+
+    auto text = std::to_string (size) + ".";
+    text.reserve (text.size() + characters + 1);
+
+    uint32_t bits = 0;
+    int bitsHeld = 0;
+    size_t next = 0;
+
+    for (size_t i = 0; i < characters; ++i)
+    {
+        if (bitsHeld < 6 && next < size)
+        {
+            bits |= (uint32_t) bytes[next++] << bitsHeld;
+            bitsHeld += 8;
+        }
+
+        text += alphabet[bits & 63];
+        bits >>= 6;
+        bitsHeld -= 6;
+    }
+
+    text += '\0';
+    return text;
+}
+
 /** One value as a host keeps it in a session and hands it back on restore. */
 struct Value
 {
@@ -91,8 +126,7 @@ struct Host
     /** A blob as JUCE's client stores it: its base64 text with the zero byte, an atom:String. */
     Value stateText (const juce::MemoryBlock& blob) const
     {
-        const auto text = blob.toBase64Encoding();
-        return { stateKey, stringType, std::string (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1) };
+        return { stateKey, stringType, juceBase64Text (blob.getData(), blob.getSize()) };
     }
 
     LV2_State_Status restore (LV2_Handle instance, const Value& value) const
@@ -155,6 +189,16 @@ Host& host()
 {
     static auto* h = []
     {
+        // The encoder writes what JUCE writes, for every length of the last group of bits.
+        for (size_t size = 0; size <= Fuzz::startBlob().getSize(); size += size < 16 ? 1 : Fuzz::startBlob().getSize() - 16)
+        {
+            const juce::MemoryBlock part (Fuzz::startBlob().getData(), size);
+            const auto text = part.toBase64Encoding();
+
+            if (juceBase64Text (part.getData(), size) != std::string (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1))
+                Fuzz::fail ("the fuzzer's base64 text is not JUCE's");
+        }
+
         auto* made = new Host();
 
         // The start text, restored through the module, gives the start setting and is saved
