@@ -1,7 +1,8 @@
 // The audio engine's cost per stereo frame: processBlock, the chunked chain alone in each of its
-// variants (and against its form before the vector tanh), the plain chain (engine/Chain.h, the straightforward version), and the floor (the
-// least work the chain has to do). Each block of the engine is timed next to the floors on the
-// same audio in the same loop, so the ratios hold on a noisy machine.
+// variants (and against its form before the vector tanh and powf, and against its nearest peer),
+// the plain chain (engine/Chain.h, the straightforward version), and the floor (the least work
+// the chain has to do). Each block of the engine is timed next to the floors on the same audio
+// in the same loop, so the ratios hold on a noisy machine.
 //
 // Counters: ns_per_frame (one stereo frame), pct_core_48k (share of one core for 48 kHz
 // stereo), floor_ns_per_frame and ratio_to_floor (the plain floor: one sample at a time),
@@ -14,6 +15,10 @@
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
+
+#if BRISVANE_PEER_BENCHMARK
+#include "Lv2Host.h"
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -367,11 +372,12 @@ void chunkedChainBenchmark (benchmark::State& state, const ChunkedChain::Variant
 
 /** The chain's serial part alone, the floor under any version of it that keeps its bits: both
     channels' five biquads and DC blocker, in the lanes of a pair of doubles and rounded to
-    float between the stages as the chain does, with the pre-emphasis of each batch of 16
-    frames in the same loop as the de-emphasis of the batch before, as the chunked chain runs
-    them, and nothing else. The order of each recursion's operations is fixed by the output
-    bits, so their latency cannot be cut. Compiled for AVX2 and FMA like the "fma" variant
-    (nothing here is fused). */
+    float between the stages as the chain does, scheduled as the chunked chain runs them: the
+    pre-emphasis of each batch of 16 frames in the same loop as the de-emphasis of the batch
+    before, and within each the filters on three frames at once, each a frame behind the one
+    before it; and nothing else. The order of each recursion's operations is fixed by the output
+    bits, so its latency per sample cannot be cut. Compiled for AVX2 and FMA like the "fma"
+    variant (nothing here is fused). */
 struct RecursionFloor
 {
     using Double2 = double __attribute__ ((vector_size (16)));
@@ -415,52 +421,69 @@ struct RecursionFloor
     {
     }
 
+    inline __attribute__ ((always_inline)) Float2 dcBlock (Float2 in) noexcept
+    {
+        const Double2 u = __builtin_convertvector(in, Double2);
+        const Double2 y = (u - x1) + r * y1;
+        x1 = u;
+        y1 = y;
+        return __builtin_convertvector(y, Float2);
+    }
+
     __attribute__ ((noinline, target ("avx2,fma"))) void process (float* left, float* right, size_t numFrames) noexcept
     {
         constexpr size_t batch = 16;
         Float2 s[batch];
+        size_t previous = 0, previousCount = 0;
 
-        for (size_t start = 0; start < numFrames; start += batch)
+        for (size_t start = 0; start < numFrames + batch; start += batch)
         {
-            const size_t count = std::min (batch, numFrames - start);
+            const size_t count = start < numFrames ? std::min (batch, numFrames - start) : 0;
+            Float2 e0{}, e1{}, d0{}, d1{}, emphasised[batch];
 
-            for (size_t i = 0; i < count; ++i)
+            // Pre-emphasis of this batch into emphasised, de-emphasis of the batch before (in
+            // s), each filter a frame behind the one before it.
+            for (size_t i = 0; i < std::max (count, previousCount) + 2; ++i)
             {
-                // De-emphasis of the batch before (in s), pre-emphasis of this one.
-                if (start > 0)
+                if (i >= 2 && i - 2 < count)
+                    emphasised[i - 2] = s2.run (e1);
+
+                if (i >= 1 && i - 1 < count)
+                    e1 = s1.run (e0);
+
+                if (i < count)
+                    e0 = s0.run (Float2{ left[start + i], right[start + i] });
+
+                if (i >= 2 && i - 2 < previousCount)
                 {
-                    const Double2 u = __builtin_convertvector(s4.run (s3.run (s[i])), Double2);
-                    const Double2 y = (u - x1) + r * y1;
-                    x1 = u;
-                    y1 = y;
-                    const Float2 out = __builtin_convertvector(y, Float2);
-                    left[start - batch + i] = out[0];
-                    right[start - batch + i] = out[1];
+                    const Float2 out = dcBlock (d1);
+                    left[previous + i - 2] = out[0];
+                    right[previous + i - 2] = out[1];
                 }
 
-                s[i] = s2.run (s1.run (s0.run (Float2{ left[start + i], right[start + i] })));
-            }
-        }
+                if (i >= 1 && i - 1 < previousCount)
+                    d1 = s4.run (d0);
 
-        // The last batch's de-emphasis (blocks here are whole batches).
-        for (size_t i = 0; i < batch && numFrames >= batch; ++i)
-        {
-            const Double2 u = __builtin_convertvector(s4.run (s3.run (s[i])), Double2);
-            const Double2 y = (u - x1) + r * y1;
-            x1 = u;
-            y1 = y;
-            left[numFrames - batch + i] = (float) y[0];
-            right[numFrames - batch + i] = (float) y[1];
+                if (i < previousCount)
+                    d0 = s3.run (s[i]);
+            }
+
+            std::copy (emphasised, emphasised + count, s);
+            previous = start;
+            previousCount = count;
         }
     }
 };
 
-/** One variant of the chunked chain against the chain as it was before the vector tanh (the
-    same variant with tanhf, processWithLibmTanh) and against the copy floor (both channels'
-    samples copied once, the least any block function does), all three on the same block in
-    the same loop, and the floor of the chain's filter recursions (RecursionFloor). Counters:
+/** One variant of the chunked chain against the chain as it was before its vector tanh and
+    powf (the same variant with tanhf and powf from the C library, processWithLibmTanhAndPow)
+    and against the copy floor (both channels' samples copied once, the least any block
+    function does), all three on the same block in the same loop, and the floor of the chain's
+    filter recursions (RecursionFloor). Automated, the same variant at the steady settings runs
+    on the same block in the same loop too, for the cost of automation as a ratio. Counters:
     ns_per_frame, previous_ns_per_frame, ratio_to_previous, copy_ns_per_frame, ratio_to_copy,
-    recursion_floor_ns_per_frame, ratio_to_recursion_floor. */
+    recursion_floor_ns_per_frame, ratio_to_recursion_floor; automated also
+    steady_ns_per_frame and ratio_to_steady. */
 void chainAgainstPreviousBenchmark (benchmark::State& state, const ChunkedChain::Variant* variant)
 {
     if (! variant->isSupported())
@@ -472,13 +495,14 @@ void chainAgainstPreviousBenchmark (benchmark::State& state, const ChunkedChain:
     const double rate = (double) state.range (0);
     const int blockSize = (int) state.range (1);
     const bool automated = state.range (2) != 0;
-    ChainState chain = preparedChain (rate), previous = preparedChain (rate);
-    ChainParameters parameters{ steadyInputDb, steadyDrive, steadyOutputDb };
+    ChainState chain = preparedChain (rate), previous = preparedChain (rate), steady = preparedChain (rate);
+    const ChainParameters steadyParameters{ steadyInputDb, steadyDrive, steadyOutputDb };
+    ChainParameters parameters = steadyParameters;
     juce::AudioBuffer<float> buffer (2, blockSize), previousBuffer (2, blockSize), copyBuffer (2, blockSize);
     RecursionFloor recursions (chain);
     Automation automation;
     int position = 0;
-    double seconds = 0.0, previousSeconds = 0.0, copySeconds = 0.0, recursionSeconds = 0.0;
+    double seconds = 0.0, previousSeconds = 0.0, copySeconds = 0.0, recursionSeconds = 0.0, steadySeconds = 0.0;
     long long frames = 0;
     ScopedFlushToZero flushToZero;
 
@@ -499,7 +523,7 @@ void chainAgainstPreviousBenchmark (benchmark::State& state, const ChunkedChain:
         variant->process (chain, parameters, buffer.getWritePointer (0), buffer.getWritePointer (1), (size_t) blockSize);
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        variant->processWithLibmTanh (previous, parameters, previousBuffer.getWritePointer (0), previousBuffer.getWritePointer (1), (size_t) blockSize);
+        variant->processWithLibmTanhAndPow (previous, parameters, previousBuffer.getWritePointer (0), previousBuffer.getWritePointer (1), (size_t) blockSize);
         const auto t2 = Clock::now();
         benchmark::DoNotOptimize (previousBuffer.getReadPointer (0));
         copyBuffer.copyFrom (0, 0, previousBuffer, 0, 0, blockSize);
@@ -509,6 +533,17 @@ void chainAgainstPreviousBenchmark (benchmark::State& state, const ChunkedChain:
         recursions.process (copyBuffer.getWritePointer (0), copyBuffer.getWritePointer (1), (size_t) blockSize);
         const auto t4 = Clock::now();
         benchmark::DoNotOptimize (copyBuffer.getReadPointer (0));
+
+        if (automated)
+        {
+            otherPosition = blockStart;
+            programme().feed (previousBuffer, otherPosition);
+            const auto t5 = Clock::now();
+            variant->process (steady, steadyParameters, previousBuffer.getWritePointer (0), previousBuffer.getWritePointer (1), (size_t) blockSize);
+            const auto t6 = Clock::now();
+            benchmark::DoNotOptimize (previousBuffer.getReadPointer (0));
+            steadySeconds += secondsBetween (t5, t6);
+        }
 
         seconds += secondsBetween (t0, t1);
         previousSeconds += secondsBetween (t1, t2);
@@ -530,8 +565,83 @@ void chainAgainstPreviousBenchmark (benchmark::State& state, const ChunkedChain:
     const double recursionNs = recursionSeconds * 1.0e9 / (double) frames;
     state.counters["recursion_floor_ns_per_frame"] = recursionNs;
     state.counters["ratio_to_recursion_floor"] = ns / recursionNs;
+
+    if (automated)
+    {
+        const double steadyNs = steadySeconds * 1.0e9 / (double) frames;
+        state.counters["steady_ns_per_frame"] = steadyNs;
+        state.counters["ratio_to_steady"] = ns / steadyNs;
+    }
+
     state.SetItemsProcessed (frames);
 }
+
+#if BRISVANE_PEER_BENCHMARK
+/** The chain as the plug-in runs it (the selected variant, steady) against its nearest peer,
+    Calf Saturator (Debian's calf-plugins, at its default settings) run through the tests' lilv
+    host, and against the recursion floor, all three on the same block in the same loop.
+    Skipped where calf-plugins is not installed. Counters: ns_per_frame, peer_ns_per_frame,
+    ratio_to_peer, recursion_floor_ns_per_frame, ratio_to_recursion_floor. */
+void chainAgainstPeerBenchmark (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const int blockSize = (int) state.range (1);
+    Lv2Host::Plugin peer ("/usr/lib/lv2/calf.lv2", "http://calf.sourceforge.net/plugins/Saturator", rate, (uint32_t) blockSize);
+
+    if (! peer.isLoaded())
+    {
+        state.SkipWithError (("Calf Saturator did not load (Debian's calf-plugins installs it): " + peer.error()).c_str());
+        return;
+    }
+
+    ChainState chain = preparedChain (rate);
+    const ChainParameters parameters{ steadyInputDb, steadyDrive, steadyOutputDb };
+    juce::AudioBuffer<float> buffer (2, blockSize), floorBuffer (2, blockSize);
+    std::vector<float> peerLeft ((size_t) blockSize), peerRight ((size_t) blockSize);
+    RecursionFloor recursions (chain);
+    int position = 0;
+    double seconds = 0.0, peerSeconds = 0.0, recursionSeconds = 0.0;
+    long long frames = 0;
+    ScopedFlushToZero flushToZero;
+
+    for (auto _ : state)
+    {
+        const int blockStart = position;
+        programme().feed (buffer, position);
+        int otherPosition = blockStart;
+        programme().feed (floorBuffer, otherPosition);
+        std::copy_n (floorBuffer.getReadPointer (0), blockSize, peerLeft.begin());
+        std::copy_n (floorBuffer.getReadPointer (1), blockSize, peerRight.begin());
+
+        const auto t0 = Clock::now();
+        ChunkedChain::process (chain, parameters, buffer.getWritePointer (0), buffer.getWritePointer (1), (size_t) blockSize);
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        peer.process (peerLeft, peerRight, (uint32_t) blockSize);
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize (peerLeft.data());
+        recursions.process (floorBuffer.getWritePointer (0), floorBuffer.getWritePointer (1), (size_t) blockSize);
+        const auto t3 = Clock::now();
+        benchmark::DoNotOptimize (floorBuffer.getReadPointer (0));
+
+        seconds += secondsBetween (t0, t1);
+        peerSeconds += secondsBetween (t1, t2);
+        recursionSeconds += secondsBetween (t2, t3);
+        frames += blockSize;
+        state.SetIterationTime (secondsBetween (t0, t1));
+    }
+
+    const double ns = seconds * 1.0e9 / (double) frames;
+    const double peerNs = peerSeconds * 1.0e9 / (double) frames;
+    const double recursionNs = recursionSeconds * 1.0e9 / (double) frames;
+    state.counters["ns_per_frame"] = ns;
+    state.counters["peer_ns_per_frame"] = peerNs;
+    state.counters["ratio_to_peer"] = ns / peerNs;
+    state.counters["recursion_floor_ns_per_frame"] = recursionNs;
+    state.counters["ratio_to_recursion_floor"] = ns / recursionNs;
+    state.SetItemsProcessed (frames);
+}
+#endif
 
 /** The floors alone: with and without the gain law's pow and sqrt, in either order, and with
     the input limiter added, to show what the limiter costs in a plain loop. */
@@ -621,13 +731,17 @@ bool registerChunkedChainVariants()
 } // namespace
 
 // Registered in this order, so they run in it: processBlock, the chunked chain's variants, the
-// plain chain, the floors, the libm calls.
+// chain against its peer, the plain chain, the floors, the libm calls.
 BENCHMARK (processBlockBenchmark)->Name ("Engine/ProcessBlock")->Apply (engineArguments);
 
 namespace
 {
 const bool chunkedChainVariantsRegistered = registerChunkedChainVariants();
 } // namespace
+
+#if BRISVANE_PEER_BENCHMARK
+BENCHMARK (chainAgainstPeerBenchmark)->Name ("Engine/ChainAgainstPeer")->ArgNames ({ "rate", "block" })->Args ({ 48000, 512 })->UseManualTime();
+#endif
 
 BENCHMARK (plainChainBenchmark)->Name ("Engine/PlainChain")->Apply (engineArguments);
 BENCHMARK (floorBenchmark)->Name ("Engine/Floor")->ArgNames ({ "gainlaw", "limiter", "split" })->ArgsProduct ({ { 0, 1 }, { 0, 1 }, { 0, 1 } })->UseManualTime();

@@ -1,7 +1,8 @@
 // The panel behind the controls: the brushed-metal background with its vignette and bevels, the
 // header with the wordmark, title and gold rule, the recessed knob panel and the footer line.
-// It reads only the images and layout bands the editor prepared. paint() blits the panel from an
-// image of it made at the editor's size, and paints it afresh only when that image is out of date.
+// It reads only the images and layout bands the editor prepared. paint() copies the panel from an
+// image of it made on the device pixels it is painted on, and paints it afresh only when that
+// image is out of date.
 #include "PluginEditor.h"
 
 #include "Look.h"
@@ -29,9 +30,9 @@ juce::String BrisvaneEditor::versionCaption (juce::StringRef version)
     return "v" + (minorEnd < 0 ? full : full.substring (0, minorEnd));
 }
 
-bool BrisvaneEditor::PanelCache::madeFor (const BrisvaneEditor& e) const noexcept
+bool BrisvaneEditor::PanelCache::madeFor (const BrisvaneEditor& e, const DeviceGrid& paintGrid) const noexcept
 {
-    return image.isValid() && image.getWidth() == e.getWidth() && image.getHeight() == e.getHeight()
+    return image.isValid() && grid.fits (paintGrid) && bounds == e.getLocalBounds()
            && panel == e.panelImage && wordmark == e.wordmarkImage
            && header == e.headerArea && knobs == e.knobArea && footer == e.footerArea;
 }
@@ -40,32 +41,43 @@ void BrisvaneEditor::paint (juce::Graphics& g)
 {
     // Every meter's frame change repaints the panel behind the meter, and drawing the panel
     // image resampled costs a hundred times more than copying what it gives. So the panel is
-    // painted once into an image of the editor's size and copied from there; the image is made
-    // again when the editor's size, its layout bands or its two images change. It is made for
-    // one device pixel per editor pixel: a context that scales (a host's content scale) gets
-    // the panel painted directly, as the copy would be resampled again there.
-    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || getWidth() <= 0 || getHeight() <= 0)
+    // painted once into an image of the device pixels it covers, at the scale the editor is
+    // painted at (the host's content scale times the display's), and copied from there at whole
+    // pixels. The image is made again when that scale, the editor's size, its layout bands or
+    // its two images change, and the old one goes.
+    const auto grid = DeviceGrid::of (g);
+
+    // A transform that is not a plain scale (a rotation, or x and y scaled differently) would
+    // resample any copy again, so the panel is painted directly there.
+    if (! grid.has_value() || getWidth() <= 0 || getHeight() <= 0)
     {
         paintPanel (g);
         return;
     }
 
-    if (! panelCache.madeFor (*this))
+    if (! panelCache.madeFor (*this, *grid))
     {
         panelCache = {};
-        juce::Image image (juce::Image::RGB, getWidth(), getHeight(), false);
+
+        // The panel is opaque (its first step fills the whole editor with opaque colours): where
+        // it covers whole device pixels it is kept without alpha, and copying it is a plain
+        // copy of each pixel. An editor whose edges fall inside device pixels keeps their
+        // coverage, so that the copy blends them as painting does.
+        const auto bounds = getLocalBounds();
+        const auto pixels = grid->pixelsOf (bounds);
+        const auto format = grid->coversWholePixels (bounds) ? juce::Image::RGB : juce::Image::ARGB;
+        juce::Image image (format, pixels.getWidth(), pixels.getHeight(), format == juce::Image::ARGB);
 
         {
             juce::Graphics cacheGraphics (image);
+            cacheGraphics.addTransform (grid->imageTransform (pixels.getPosition()));
             paintPanel (cacheGraphics);
         }
 
-        panelCache = { image, panelImage, wordmarkImage, headerArea, knobArea, footerArea };
+        panelCache = { image, *grid, pixels.getPosition(), bounds, panelImage, wordmarkImage, headerArea, knobArea, footerArea };
     }
 
-    // The panel is opaque (its first step fills the whole editor with opaque colours), so it is
-    // kept without alpha, and copying it is a plain copy of each pixel.
-    g.drawImageAt (panelCache.image, 0, 0);
+    grid->drawAt (g, panelCache.image, panelCache.topLeft);
 }
 
 void BrisvaneEditor::paintPanel (juce::Graphics& g) const

@@ -2,6 +2,7 @@
 // emblem bypass switch and the preset bar, painted in brushed metal and gold.
 #pragma once
 
+#include "DeviceGrid.h"
 #include "LogoBypassButton.h"
 #include "TVJLookAndFeel.h"
 #include "VUMeter.h"
@@ -17,7 +18,8 @@ public:
     ~BrisvaneEditor() override;
 
     /** Draws the panel behind the controls (PanelPainting.cpp), from the image of it that it
-        keeps while the editor's size, layout and images stay the same. */
+        keeps while the scale it is painted at, the editor's size, layout and images stay the
+        same. */
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -116,14 +118,18 @@ private:
 
     juce::Rectangle<int> headerArea, presetBarArea, knobArea, footerArea;
 
-    // The panel as paintPanel paints it at the editor's size, and what it was painted from.
+    // The panel as paintPanel paints it on the device pixels of one paint's grid, and what it
+    // was painted from.
     struct PanelCache
     {
         juce::Image image;
+        DeviceGrid grid;
+        juce::Point<int> topLeft;    // the device pixel of the image's top-left, as grid counts it
+        juce::Rectangle<int> bounds; // the editor's
         juce::Image panel, wordmark;
         juce::Rectangle<int> header, knobs, footer;
 
-        bool madeFor (const BrisvaneEditor&) const noexcept;
+        bool madeFor (const BrisvaneEditor&, const DeviceGrid&) const noexcept;
     };
 
     PanelCache panelCache;

@@ -70,66 +70,95 @@ juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Image& b)
 
 } // namespace
 
-const VUMeter::PreparedFrames::Patch& VUMeter::preparedFrame (int frame, juce::Rectangle<int> destination)
+const VUMeter::PreparedFrames::Patch& VUMeter::preparedFrame (int frame, juce::Rectangle<int> destination, const DeviceGrid& grid)
 {
     const auto frameSize = filmStrip.getWidth();
     const auto frames = juce::jmax (1, filmStrip.getHeight() / frameSize);
 
-    const auto resampled = [&] (int index)
+    if (! keptFramesMatch (destination, grid))
     {
-        juce::Image image (juce::Image::ARGB, destination.getWidth(), destination.getHeight(), true);
-        juce::Graphics g (image);
-        drawResampledFrame (g, filmStrip, index * frameSize, destination.withZeroOrigin());
-        return image;
-    };
+        // The meter it shares with may have moved to this grid first (after a change of scale
+        // that had set them apart): then they share again.
+        auto* partner = sharingPartner.getComponent();
 
-    if (! (prepared->strip == filmStrip) || prepared->destination != destination)
-    {
-        // Frames shared with another meter stay with it: this meter makes its own.
-        if (prepared.use_count() > 1)
+        if (partner != nullptr && partner->prepared != prepared && framesFit (*partner->prepared, filmStrip, destination, grid))
+        {
+            prepared = partner->prepared;
+        }
+        else if (prepared.use_count() > 1)
+        {
+            // Frames shared with another meter stay with it: this meter makes its own.
             prepared = std::make_shared<PreparedFrames>();
+        }
+    }
 
+    if (! keptFramesMatch (destination, grid))
+    {
         auto& p = *prepared;
         p = {};
         p.strip = filmStrip;
         p.destination = destination;
+        p.grid = grid;
+        p.pixels = grid.pixelsOf (destination);
         p.middleFrame = (frames - 1) / 2;
-        p.middle = resampled (p.middleFrame);
         p.patches.resize ((size_t) frames);
         p.patches[(size_t) p.middleFrame].made = true;
     }
 
-    auto& patch = prepared->patches[(size_t) frame];
+    auto& p = *prepared;
+
+    // A frame drawn resampled into an image of the device pixels it covers, as the meter's
+    // paint draws it there.
+    const auto resampled = [&] (int index)
+    {
+        juce::Image image (juce::Image::ARGB, p.pixels.getWidth(), p.pixels.getHeight(), true);
+        juce::Graphics g (image);
+        g.addTransform (grid.imageTransform (p.pixels.getPosition()));
+        drawResampledFrame (g, filmStrip, index * frameSize, destination);
+        return image;
+    };
+
+    if (! p.middle.isValid())
+        p.middle = resampled (p.middleFrame);
+
+    auto& patch = p.patches[(size_t) frame];
 
     if (! patch.made)
     {
         const auto whole = resampled (frame);
-        patch.area = differingArea (whole, prepared->middle);
+        patch.area = differingArea (whole, p.middle);
 
         if (! patch.area.isEmpty())
             patch.pixels = whole.getClippedImage (patch.area).createCopy();
 
         patch.made = true;
-        ++prepared->madeCount;
+        ++p.madeCount;
     }
 
     return patch;
 }
 
-bool VUMeter::keptFramesMatch (juce::Rectangle<int> dest) const noexcept
+bool VUMeter::framesFit (const PreparedFrames& frames, const juce::Image& strip, juce::Rectangle<int> dest, const DeviceGrid& grid) noexcept
 {
-    return filmStrip.isValid() && prepared->strip == filmStrip && prepared->destination == dest;
+    return strip.isValid() && frames.strip == strip && frames.destination == dest && frames.grid.fits (grid);
+}
+
+bool VUMeter::keptFramesMatch (juce::Rectangle<int> dest, const DeviceGrid& grid) const noexcept
+{
+    return framesFit (*prepared, filmStrip, dest, grid);
 }
 
 void VUMeter::shareKeptFramesWith (VUMeter& other)
 {
     prepared = other.prepared;
+    sharingPartner = &other;
+    other.sharingPartner = this;
 }
 
 bool VUMeter::prepareKeptFrames (int count)
 {
     // Only a meter that draws from kept frames, and has drawn at least once at its size.
-    if (! lastPaintUsedPreparedFrames)
+    if (! lastPaintGrid.has_value())
         return true;
 
     auto& frames = prepared->patches;
@@ -139,14 +168,14 @@ bool VUMeter::prepareKeptFrames (int count)
 
     const auto dest = destination (getWidth(), getHeight());
 
-    if (! keptFramesMatch (dest))
+    if (! keptFramesMatch (dest, *lastPaintGrid))
         return true;
 
     for (int i = 0; i < (int) frames.size() && count > 0; ++i)
     {
         if (! frames[(size_t) i].made)
         {
-            preparedFrame (i, dest);
+            preparedFrame (i, dest, *lastPaintGrid);
             --count;
         }
     }
@@ -158,7 +187,7 @@ void VUMeter::repaintFrameChange (int previousFrame)
 {
     const auto dest = destination (getWidth(), getHeight());
 
-    if (! lastPaintUsedPreparedFrames || ! keptFramesMatch (dest))
+    if (! lastPaintGrid.has_value() || ! keptFramesMatch (dest, *lastPaintGrid))
     {
         repaint();
         return;
@@ -166,15 +195,46 @@ void VUMeter::repaintFrameChange (int previousFrame)
 
     // Outside the two frames' patches both frames are the middle frame's pixels, so the
     // screen changes only within their union. The panel behind and the kept frames are copied
-    // at whole pixels, so painting that rectangle alone gives the pixels of a whole repaint.
+    // at whole device pixels, so painting any area that covers those pixels gives the pixels
+    // of a whole repaint there.
     const auto frameSize = filmStrip.getWidth();
-    const auto& before = preparedFrame (sourceRow (previousFrame, frameSize, filmStrip.getHeight()) / frameSize, dest);
+    const auto& grid = *lastPaintGrid;
+    const auto& before = preparedFrame (sourceRow (previousFrame, frameSize, filmStrip.getHeight()) / frameSize, dest, grid);
     const auto beforeArea = before.area;
-    const auto& now = preparedFrame (sourceRow (frameIndex, frameSize, filmStrip.getHeight()) / frameSize, dest);
+    const auto& now = preparedFrame (sourceRow (frameIndex, frameSize, filmStrip.getHeight()) / frameSize, dest, grid);
     const auto changed = beforeArea.isEmpty() ? now.area : (now.area.isEmpty() ? beforeArea : beforeArea.getUnion (now.area));
 
     if (! changed.isEmpty())
-        repaint (changed + dest.getPosition());
+        repaint (grid.areaCovering (changed + prepared->pixels.getPosition()));
+}
+
+void VUMeter::drawKeptFrame (juce::Graphics& g, const DeviceGrid& grid, const PreparedFrames::Patch& patch) const
+{
+    const auto& p = *prepared;
+    const auto topLeft = p.pixels.getPosition();
+
+    if (patch.area.isEmpty())
+    {
+        grid.drawAt (g, p.middle, topLeft);
+        return;
+    }
+
+    // The middle frame around the patch, in up to four bands, then the patch: every device
+    // pixel is copied once, from the frame's own pixels.
+    const auto whole = p.middle.getBounds();
+    const auto area = patch.area;
+    const juce::Rectangle<int> around[] = {
+        whole.withBottom (area.getY()),
+        whole.withTop (area.getBottom()),
+        { 0, area.getY(), area.getX(), area.getHeight() },
+        { area.getRight(), area.getY(), whole.getRight() - area.getRight(), area.getHeight() },
+    };
+
+    for (const auto& band : around)
+        if (! band.isEmpty())
+            grid.drawAt (g, p.middle.getClippedImage (band), topLeft + band.getPosition());
+
+    grid.drawAt (g, patch.pixels, topLeft + area.getPosition());
 }
 
 void VUMeter::paint (juce::Graphics& g)
@@ -186,34 +246,21 @@ void VUMeter::paint (juce::Graphics& g)
     const auto row = sourceRow (frameIndex, frameSize, filmStrip.getHeight());
     const auto dest = destination (getWidth(), getHeight());
 
-    // The timer repaints a meter on every change of frame, so each frame is resampled once and
-    // copied from then on: a copy at whole pixels gives the very pixels the resampling gives.
-    // A context that scales (a host's content scale) draws the frame resampled as before.
-    lastPaintUsedPreparedFrames = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f && ! dest.isEmpty();
+    // The timer repaints a meter on every change of frame, so each frame is resampled once onto
+    // the device pixels the meter is painted on (at the editor's scale, and where the meter's
+    // origin falls within a device pixel), and copied from then on: a copy at whole device
+    // pixels gives the very pixels the resampling gives. A transform that is not a plain scale
+    // would resample any copy again, so the frame is resampled directly there.
+    lastPaintGrid = dest.isEmpty() ? std::nullopt : DeviceGrid::of (g);
 
-    if (! lastPaintUsedPreparedFrames)
+    if (! lastPaintGrid.has_value())
     {
         drawResampledFrame (g, filmStrip, row, dest);
     }
     else
     {
-        const auto& patch = preparedFrame (row / frameSize, dest);
-        const auto origin = dest.getPosition();
-
-        if (patch.area.isEmpty())
-        {
-            g.drawImageAt (prepared->middle, origin.x, origin.y);
-        }
-        else
-        {
-            {
-                juce::Graphics::ScopedSaveState outsideThePatch (g);
-                g.excludeClipRegion (patch.area + origin);
-                g.drawImageAt (prepared->middle, origin.x, origin.y);
-            }
-
-            g.drawImageAt (patch.pixels, origin.x + patch.area.getX(), origin.y + patch.area.getY());
-        }
+        const auto& patch = preparedFrame (row / frameSize, dest, *lastPaintGrid);
+        drawKeptFrame (g, *lastPaintGrid, patch);
 
         // The resampling quality stays as drawing the frame leaves it.
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);

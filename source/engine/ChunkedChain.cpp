@@ -1,10 +1,12 @@
 #include "ChunkedChain.h"
 
 #include "SaturationStages.h"
+#include "VectorPow10.h"
 #include "VectorTanh.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // The per-sample chain runs in chunks of up to chunkSize frames. First the ramps give each
@@ -14,7 +16,8 @@
 // same order and precision, of the chain taken one sample at a time (packed SSE2 arithmetic
 // rounds each lane as scalar arithmetic does), so the output is the same to the bit. The
 // stages only get out of each other's way: the filter recursions of both channels run
-// together, and the libm calls of the saturator no longer sit in the middle of them.
+// together, and the libm calls of the saturator no longer sit in the middle of them. While a
+// ramp moves, the gain law of the whole chunk is taken at once too, a vector at a time.
 //
 // The two stages, nextFrameValues and processChunk, are forced inline into each variant's
 // builds of them at the end of this file, and so is everything they call.
@@ -34,9 +37,9 @@ struct FrameValues
     float outGain[chunkSize]; // output gain, linear
 };
 
-/** g, pre and comp for the latest ramp values. pow and sqrt run only when the input or the
-    drive ramp has moved: same inputs give the same results, so no output bit changes. The
-    NaN start values make the first frame of every block compute them. */
+/** g, pre and comp for the ramps at rest. pow and sqrt run only when the input or the drive
+    target has changed: same inputs give the same results, so no output bit changes. The NaN
+    start values make the first chunk of every block at rest compute them. */
 struct GainLaw
 {
     float inputDb = std::numeric_limits<float>::quiet_NaN();
@@ -66,11 +69,69 @@ struct GainLaw
     }
 };
 
+/** The gain law of n ramping frames at once (g from the input ramp's dB, pre from the drive,
+    comp from both), in loops the compiler can vectorise: each value depends on its own frame
+    alone, so every one is what the frame-by-frame form gives. powf (10, x) comes from the
+    vector powf in the variant's lanes, or from powf itself, a frame at a time, where the guard
+    found the C library different. Without an FMA instruction (fmaInstruction false) the
+    pre-gain is taken in double precision, which gives the fused value for every drive below
+    2^50 (Saturation::preGainInDouble). */
+template <typename PowLanes, bool fmaInstruction, bool vectorPow>
+BRISVANE_CHAIN_INLINE void gainLawOfChunk (const float* inputDb, FrameValues& f, size_t n) noexcept
+{
+    using namespace Saturation;
+    float tenToThe[chunkSize];
+
+    for (size_t i = 0; i < n; ++i)
+        tenToThe[i] = gainExponent (inputDb[i]);
+
+    if constexpr (vectorPow)
+    {
+        VectorPow10::Detail::applyLanes<PowLanes> (tenToThe, tenToThe, n);
+    }
+    else
+    {
+        for (size_t i = 0; i < n; ++i)
+            tenToThe[i] = std::pow (10.0f, tenToThe[i]);
+    }
+
+    for (size_t i = 0; i < n; ++i)
+        f.g[i] = gainOutput (inputDb[i], tenToThe[i]);
+
+    bool preInDouble = ! fmaInstruction;
+
+    if (preInDouble)
+        for (size_t i = 0; i < n; ++i)
+            preInDouble &= std::abs (f.d[i]) < preGainInDoubleLimit;
+
+    if (preInDouble)
+    {
+        for (size_t i = 0; i < n; ++i)
+            f.pre[i] = preGainInDouble (f.d[i]);
+    }
+    else
+    {
+        for (size_t i = 0; i < n; ++i)
+            f.pre[i] = preGain (f.d[i]);
+    }
+
+    for (size_t i = 0; i < n; ++i)
+        f.comp[i] = compensationArgument (f.g[i], f.pre[i]);
+
+    for (size_t i = 0; i < n; ++i)
+        f.comp[i] = compensationOutput (f.comp[i]);
+}
+
 /** Advances the three ramps by n frames (order: input, drive, output) into f. While none of
-    them moves, every frame has the ramps' targets, so the chunk is filled without stepping. */
+    them moves, every frame has the ramps' targets, so the chunk is filled without stepping;
+    while only the output gain moves, the gain law is the targets' too. */
+template <typename PowLanes, bool fmaInstruction, bool vectorPow>
 BRISVANE_CHAIN_INLINE void nextFrameValues (LinearSmoother& input, LinearSmoother& drive, LinearSmoother& output, GainLaw& law, FrameValues& f, size_t n) noexcept
 {
-    if (! input.isRamping() && ! drive.isRamping() && ! output.isRamping())
+    // A ramp at rest stays at rest until the next block retargets it.
+    const bool lawMoves = input.isRamping() || drive.isRamping();
+
+    if (! lawMoves && ! output.isRamping())
     {
         law.update (input.getTargetValue(), drive.getTargetValue());
         const float d = drive.getTargetValue(), outGain = output.getTargetValue();
@@ -87,13 +148,33 @@ BRISVANE_CHAIN_INLINE void nextFrameValues (LinearSmoother& input, LinearSmoothe
         return;
     }
 
+    // Each step of a ramp adds to the one before, so this part goes frame by frame. The ramps
+    // step as local copies, which stay in registers: the stores into f could otherwise be
+    // stores into them, and every step would wait for the one before to reach memory.
+    float inputDb[chunkSize];
+    LinearSmoother in = input, dr = drive, out = output;
+
     for (size_t i = 0; i < n; ++i)
     {
-        const float inputDb = input.getNextValue();
-        f.d[i] = drive.getNextValue();
-        f.outGain[i] = output.getNextValue();
+        inputDb[i] = in.getNextValue();
+        f.d[i] = dr.getNextValue();
+        f.outGain[i] = out.getNextValue();
+    }
 
-        law.update (inputDb, f.d[i]);
+    input = in;
+    drive = dr;
+    output = out;
+
+    if (lawMoves)
+    {
+        gainLawOfChunk<PowLanes, fmaInstruction, vectorPow> (inputDb, f, n);
+        return;
+    }
+
+    law.update (input.getTargetValue(), drive.getTargetValue());
+
+    for (size_t i = 0; i < n; ++i)
+    {
         f.g[i] = law.g;
         f.pre[i] = law.pre;
         f.comp[i] = law.comp;
@@ -221,17 +302,47 @@ BRISVANE_CHAIN_INLINE void tanhInPlace (float* x, size_t n) noexcept
     }
 }
 
-/** The soft clipper over n samples of one channel. Only the vectors of samples with one on the
-    knee take the tanh: on most material the clipper is idle. */
+/** The soft clipper over n samples of one channel, and their largest magnitude taken into
+    peak, as peak = max (|out[i]|, peak) frame by frame. Only the vectors of samples with one on
+    the knee take the tanh: on most material the clipper is idle. A vector with none passes as
+    it is, and its magnitudes go into per-lane peaks, folded into peak before anything else
+    touches it: while no NaN comes, the largest of the same values is the same float in any
+    order. (A NaN is on the knee, so it always goes frame by frame, and so does everything
+    while peak is NaN.) */
 template <typename Lanes, bool vectorTanh>
-BRISVANE_CHAIN_INLINE void softClipChannel (const float* o, float* out, size_t n) noexcept
+BRISVANE_CHAIN_INLINE void softClipChannel (const float* o, float* out, size_t n, float& peak) noexcept
 {
     using namespace Saturation;
+    using Float = typename Lanes::Float;
     constexpr size_t width = Lanes::width;
+    Float lanePeaks{};
+
+    const auto foldLanePeaks = [&]
+    {
+        for (size_t i = 0; i < width; ++i)
+            peak = std::max (lanePeaks[i], peak);
+
+        lanePeaks = Float{};
+    };
 
     for (size_t start = 0; start < n; start += width)
     {
         const size_t w = std::min (width, n - start);
+
+        if (w == width && ! std::isnan (peak))
+        {
+            Float v;
+            std::memcpy (&v, o + start, sizeof (v));
+            const Float magnitude = VectorTanh::Detail::floatOf<Lanes> (VectorTanh::Detail::bitsOf<Lanes> (v) & 0x7fffffffu);
+
+            if (! VectorTanh::Detail::any<Lanes> (~(magnitude < softClipKnee)))
+            {
+                std::memcpy (out + start, &v, sizeof (v));
+                lanePeaks = magnitude < lanePeaks ? lanePeaks : magnitude;
+                continue;
+            }
+        }
+
         bool bends = false;
 
         for (size_t i = 0; i < w; ++i)
@@ -240,19 +351,27 @@ BRISVANE_CHAIN_INLINE void softClipChannel (const float* o, float* out, size_t n
         if (! bends)
         {
             std::copy (o + start, o + start + w, out + start);
-            continue;
+        }
+        else
+        {
+            float excess[width] = {};
+
+            for (size_t i = 0; i < w; ++i)
+                excess[i] = softClipExcess (o[start + i]);
+
+            tanhInPlace<Lanes, vectorTanh> (excess, w);
+
+            for (size_t i = 0; i < w; ++i)
+                out[start + i] = softClipBends (o[start + i]) ? softClipKneeOutput (o[start + i], excess[i]) : o[start + i];
         }
 
-        float excess[width] = {};
+        foldLanePeaks();
 
-        for (size_t i = 0; i < w; ++i)
-            excess[i] = softClipExcess (o[start + i]);
-
-        tanhInPlace<Lanes, vectorTanh> (excess, w);
-
-        for (size_t i = 0; i < w; ++i)
-            out[start + i] = softClipBends (o[start + i]) ? softClipKneeOutput (o[start + i], excess[i]) : o[start + i];
+        for (size_t i = start; i < start + w; ++i)
+            peak = std::max (std::abs (out[i]), peak);
     }
+
+    foldLanePeaks();
 }
 
 /** One chunk through the whole chain, in place. io[0] is channel 0; io[1] is channel 1 in
@@ -272,16 +391,23 @@ BRISVANE_CHAIN_INLINE void processChunk (ToneChannel* tone, float* const* io, si
     float s[2][chunkSize], m[2][chunkSize], o[2][chunkSize];
 
     // Input gain (this is what the input meter shows), drive pre-gain, then pre-emphasis:
-    // +3 dB lows, -2 dB highs.
-    const auto emphasise = [&] (size_t i)
+    // +3 dB lows, -2 dB highs. In three steps, a filter each, which the loop below runs on
+    // three frames at once.
+    const auto emphasiseStep0 = [&] (size_t i)
     {
         const float a0 = f.g[i] * limitInput (in[0][i]);
         const float a1 = f.g[i] * limitInput (in[1][i]);
         inPeak[0] = std::max (std::abs (a0), inPeak[0]);
         inPeak[1] = std::max (std::abs (a1), inPeak[1]);
+        return c.highPass.process (Float2{ a0 * f.pre[i], a1 * f.pre[i] });
+    };
 
-        const Float2 v{ a0 * f.pre[i], a1 * f.pre[i] };
-        const Float2 emphasised = c.preHighShelf.process (c.preLowShelf.process (c.highPass.process (v)));
+    const auto emphasiseStep1 = [&] (Float2 x)
+    { return c.preLowShelf.process (x); };
+
+    const auto emphasiseStep2 = [&] (size_t i, Float2 x)
+    {
+        const Float2 emphasised = c.preHighShelf.process (x);
         s[0][i] = emphasised[0];
         s[1][i] = emphasised[1];
     };
@@ -309,58 +435,68 @@ BRISVANE_CHAIN_INLINE void processChunk (ToneChannel* tone, float* const* io, si
     };
 
     // De-emphasis (the exact inverse of the pre-emphasis), the DC blocker, then level
-    // compensation and output gain, multiplied in that order.
-    const auto deEmphasise = [&] (size_t i)
+    // compensation and output gain, multiplied in that order. Three steps again.
+    const auto deEmphasiseStep0 = [&] (size_t i)
+    { return c.postLowShelf.process (Float2{ m[0][i], m[1][i] }); };
+
+    const auto deEmphasiseStep1 = [&] (Float2 x)
+    { return c.postHighShelf.process (x); };
+
+    const auto deEmphasiseStep2 = [&] (size_t i, Float2 x)
     {
-        const Float2 u = c.postHighShelf.process (c.postLowShelf.process (Float2{ m[0][i], m[1][i] }));
-        const Double2 y = c.dcBlocker.process (widen (u), Double2{ dcCoefficient, dcCoefficient });
+        const Double2 y = c.dcBlocker.process (widen (x), Double2{ dcCoefficient, dcCoefficient });
         const Float2 scaled = roundToFloat (y) * f.comp[i] * f.outGain[i];
         o[0][i] = scaled[0];
         o[1][i] = scaled[1];
     };
 
     // The chunk goes through in batches of frames, and the de-emphasis of one batch runs in the
-    // same loop as the pre-emphasis of the next: the two filter recursions do not depend on each
-    // other, so they overlap. Each stage still takes the frames in order, so every value is the
-    // same.
+    // same loop as the pre-emphasis of the next. Within each, the three filters run on three
+    // frames at once, each a frame behind the one before it (a pipeline the loop fills and
+    // empties in each batch): so the six filter recursions in the loop do not wait for each
+    // other, only each for its own last sample. Every filter still takes the frames in order,
+    // so every value is the same.
     constexpr size_t batch = 16;
     size_t previous = 0, previousCount = 0;
 
-    for (size_t start = 0; start < n; start += batch)
+    for (size_t start = 0; start < n + batch; start += batch)
     {
-        const size_t count = std::min (batch, n - start);
-        const size_t both = std::min (count, previousCount);
+        const size_t count = start < n ? std::min (batch, n - start) : 0;
+        Float2 e0{}, e1{}, d0{}, d1{};
 
-        for (size_t i = 0; i < both; ++i)
+        for (size_t i = 0; i < std::max (count, previousCount) + 2; ++i)
         {
-            emphasise (start + i);
-            deEmphasise (previous + i);
+            // Last step first, so each step takes what the one before gave in the last round.
+            if (i >= 2 && i - 2 < count)
+                emphasiseStep2 (start + i - 2, e1);
+
+            if (i >= 1 && i - 1 < count)
+                e1 = emphasiseStep1 (e0);
+
+            if (i < count)
+                e0 = emphasiseStep0 (start + i);
+
+            if (i >= 2 && i - 2 < previousCount)
+                deEmphasiseStep2 (previous + i - 2, d1);
+
+            if (i >= 1 && i - 1 < previousCount)
+                d1 = deEmphasiseStep1 (d0);
+
+            if (i < previousCount)
+                d0 = deEmphasiseStep0 (previous + i);
         }
 
-        for (size_t i = both; i < count; ++i)
-            emphasise (start + i);
+        if (count > 0)
+            saturate (start, count);
 
-        for (size_t i = both; i < previousCount; ++i)
-            deEmphasise (previous + i);
-
-        saturate (start, count);
         previous = start;
         previousCount = count;
     }
 
-    for (size_t i = 0; i < previousCount; ++i)
-        deEmphasise (previous + i);
-
     // Soft clipper, and the output meter.
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
-        softClipChannel<Lanes, vectorTanh> (o[ch], io[ch], n);
-        float outPeak = peaks.out[ch];
-
-        for (size_t i = 0; i < n; ++i)
-            outPeak = std::max (std::abs (io[ch][i]), outPeak);
-
-        peaks.out[ch] = outPeak;
+        softClipChannel<Lanes, vectorTanh> (o[ch], io[ch], n, peaks.out[ch]);
     }
 
     peaks.in[0] = inPeak[0];
@@ -374,7 +510,7 @@ BRISVANE_CHAIN_INLINE void processChunk (ToneChannel* tone, float* const* io, si
 
 /** One block: retarget the ramps, then chunk after chunk, then fold the lanes' peaks. Each
     chunk runs through the variant's own builds of the two stages (Stages). */
-template <typename Stages, bool vectorTanh>
+template <typename Stages, bool vectorTanh, bool vectorPow>
 BlockPeaks processBlock (ChainState& state, const ChainParameters& parameters, float* left, float* right, size_t numFrames) noexcept
 {
     if (numFrames == 0)
@@ -390,7 +526,7 @@ BlockPeaks processBlock (ChainState& state, const ChainParameters& parameters, f
     for (size_t start = 0; start < numFrames; start += chunkSize)
     {
         const size_t n = std::min (chunkSize, numFrames - start);
-        Stages::nextFrameValues (state.inputSmoother, state.driveSmoother, state.outputGainSmoother, gainLaw, frames, n);
+        Stages::template nextFrameValues<vectorPow> (state.inputSmoother, state.driveSmoother, state.outputGainSmoother, gainLaw, frames, n);
 
         float* const chunk[2] = { left + start, stereo ? right + start : nullptr };
         Stages::template processChunk<vectorTanh> (state.tone, chunk, n, frames, state.dcCoefficient, peaks);
@@ -409,12 +545,13 @@ BlockPeaks processBlock (ChainState& state, const ChainParameters& parameters, f
 // A new variant is one more of these with its target, and one more row in the table below.
 
 /** The build's own target, x86-64: std::fma is a call into libm, the vector tanh has four
-    lanes (SSE2). */
+    lanes, the vector powf two, both SSE2 (the powf as glibc's plain build). */
 struct Baseline
 {
+    template <bool vectorPow>
     __attribute__ ((noinline)) static void nextFrameValues (LinearSmoother& input, LinearSmoother& drive, LinearSmoother& output, GainLaw& law, FrameValues& f, size_t n) noexcept
     {
-        ::nextFrameValues (input, drive, output, law, f, n);
+        ::nextFrameValues<VectorPow10::Sse2Lanes, false, vectorPow> (input, drive, output, law, f, n);
     }
 
     template <bool vectorTanh>
@@ -424,12 +561,14 @@ struct Baseline
     }
 };
 
-/** With AVX2 and FMA: std::fma is the instruction, the vector tanh has eight lanes. */
+/** With AVX2 and FMA: std::fma is the instruction, the vector tanh has eight lanes, the vector
+    powf four (as glibc's FMA build). */
 struct Fma
 {
+    template <bool vectorPow>
     __attribute__ ((noinline, target ("avx2,fma"))) static void nextFrameValues (LinearSmoother& input, LinearSmoother& drive, LinearSmoother& output, GainLaw& law, FrameValues& f, size_t n) noexcept
     {
-        ::nextFrameValues (input, drive, output, law, f, n);
+        ::nextFrameValues<VectorPow10::FmaLanes, true, vectorPow> (input, drive, output, law, f, n);
     }
 
     template <bool vectorTanh>
@@ -445,22 +584,30 @@ bool cpuHasAvx2AndFma() noexcept
 {
     // VEX-encoded instructions need the OS to have enabled AVX, which the CPU's avx2 flag
     // (as GCC's runtime reads it) includes. CPUs with FMA but without AVX2 (AMD's family 15h)
-    // run the baseline.
+    // run the baseline, as glibc gives them its plain powf.
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 
+/** The variant's four block functions, in the order of ChunkedChain::Variant. */
+#define BRISVANE_BLOCK_FUNCTIONS(Stages) \
+    processBlock<Stages, true, true>, processBlock<Stages, false, true>, processBlock<Stages, true, false>, processBlock<Stages, false, false>
+
 constexpr ChunkedChain::Variant table[] = {
-    { "baseline", anyCpu, processBlock<Baseline, true>, processBlock<Baseline, false> },
-    { "fma", cpuHasAvx2AndFma, processBlock<Fma, true>, processBlock<Fma, false> },
+    { "baseline", anyCpu, BRISVANE_BLOCK_FUNCTIONS (Baseline) },
+    { "fma", cpuHasAvx2AndFma, BRISVANE_BLOCK_FUNCTIONS (Fma) },
 };
 
+#undef BRISVANE_BLOCK_FUNCTIONS
+
 // Chosen once, while the program or the module is loaded (a plain function pointer, not an
-// ifunc: nothing runs before the sanitizers' runtimes are up). The guard runs then too, on this
-// thread: the vector tanh is used only if it gives the running C library's tanhf bits.
+// ifunc: nothing runs before the sanitizers' runtimes are up). The guards run then too, on this
+// thread: the vector tanh and the vector powf are used only if they give the running C
+// library's tanhf and powf bits.
 const ChunkedChain::Variant& selected = CpuVariants::best (CpuVariants::listOf (table));
 const bool vectorTanhAgrees = VectorTanh::agreesWith (&::tanhf);
-const ChunkedChain::BlockFunction selectedProcess = ChunkedChain::blockFunction (selected, vectorTanhAgrees);
+const bool vectorPowAgrees = VectorPow10::agreesWith (&::powf);
+const ChunkedChain::BlockFunction selectedProcess = ChunkedChain::blockFunction (selected, vectorTanhAgrees, vectorPowAgrees);
 } // namespace
 
 namespace ChunkedChain
@@ -475,14 +622,22 @@ const Variant& selectedVariant() noexcept
     return selected;
 }
 
-BlockFunction blockFunction (const Variant& variant, bool vectorTanhAgreesWithLibm) noexcept
+BlockFunction blockFunction (const Variant& variant, bool vectorTanhAgreesWithLibm, bool vectorPowAgreesWithLibm) noexcept
 {
-    return vectorTanhAgreesWithLibm ? variant.process : variant.processWithLibmTanh;
+    if (vectorPowAgreesWithLibm)
+        return vectorTanhAgreesWithLibm ? variant.process : variant.processWithLibmTanh;
+
+    return vectorTanhAgreesWithLibm ? variant.processWithLibmPow : variant.processWithLibmTanhAndPow;
 }
 
 bool usesVectorTanh() noexcept
 {
     return vectorTanhAgrees;
+}
+
+bool usesVectorPow() noexcept
+{
+    return vectorPowAgrees;
 }
 
 BlockPeaks process (ChainState& state, const ChainParameters& parameters, float* left, float* right, size_t numFrames) noexcept

@@ -4,9 +4,10 @@
 //
 // The code is compiled once per instruction set (the variants) and a dispatch, chosen once when
 // the program or module is loaded, runs the best one the CPU has. The saturator and the soft
-// clipper take their tanh from VectorTanh, which gives tanhf's bits, or (if a check at load
-// finds that the running C library's tanhf differs) from tanhf itself. Tests and benchmarks can
-// run each variant, either way, by name.
+// clipper take their tanh from VectorTanh, which gives tanhf's bits, and the gain law of
+// ramping frames its powf (10, x) from VectorPow10, which gives powf's; or, where a check at
+// load finds that the running C library differs, from tanhf or powf itself. Tests and
+// benchmarks can run each variant, every way, by name.
 #pragma once
 
 #include "ChainState.h"
@@ -27,10 +28,12 @@ using BlockFunction = BlockPeaks (*) (ChainState&, const ChainParameters&, float
 /** The chunked chain compiled for one instruction set. Every variant gives the same bits. */
 struct Variant
 {
-    const char* name;                  // "baseline" (SSE2), "fma" (AVX2 and FMA)
-    bool (*isSupported)() noexcept;    // whether this CPU can run it
-    BlockFunction process;             // the saturator and soft clipper on the vector tanh
-    BlockFunction processWithLibmTanh; // the same with the C library's tanhf, a value at a time
+    const char* name;                        // "baseline" (SSE2), "fma" (AVX2 and FMA)
+    bool (*isSupported)() noexcept;          // whether this CPU can run it
+    BlockFunction process;                   // the vector tanh and the vector powf
+    BlockFunction processWithLibmTanh;       // the C library's tanhf, a value at a time
+    BlockFunction processWithLibmPow;        // the C library's powf, a frame at a time
+    BlockFunction processWithLibmTanhAndPow; // both from the C library
 };
 
 /** Every variant, from the baseline (any x86-64) up; the dispatch takes the last one that the
@@ -42,14 +45,16 @@ VariantList variants() noexcept;
 /** The variant that process runs, chosen once at load time. */
 const Variant& selectedVariant() noexcept;
 
-/** What process runs of a variant: process where the vector tanh agrees with the C library's
-    tanhf (VectorTanh::agreesWith), processWithLibmTanh where it does not. */
-BlockFunction blockFunction (const Variant& variant, bool vectorTanhAgreesWithLibm) noexcept;
+/** What process runs of a variant: the vector tanh where it agrees with the C library's tanhf
+    (VectorTanh::agreesWith), the vector powf where it agrees with powf (VectorPow10::agreesWith),
+    the C library's own function where not. */
+BlockFunction blockFunction (const Variant& variant, bool vectorTanhAgreesWithLibm, bool vectorPowAgreesWithLibm) noexcept;
 
-/** Whether the vector tanh agreed with the running C library when the program or the module
-    was loaded, so that process uses it. */
+/** Whether the vector tanh and the vector powf agreed with the running C library when the
+    program or the module was loaded, so that process uses them. */
 bool usesVectorTanh() noexcept;
+bool usesVectorPow() noexcept;
 
-/** One block through the selected variant, with the vector tanh if it agreed. */
+/** One block through the selected variant, with the vector tanh and powf where they agreed. */
 BlockPeaks process (ChainState& state, const ChainParameters& parameters, float* left, float* right, size_t numFrames) noexcept;
 } // namespace ChunkedChain

@@ -6,10 +6,22 @@
 
 namespace Saturation
 {
-/** 10^(dB/20) in single precision; −100 dB or less is silence. */
+/** 10^(dB/20) in single precision; −100 dB or less is silence. The chunked chain takes the pow
+    of a whole chunk of ramping frames at once, so the steps around it are here on their own as
+    well: the power of 10, and the gain given 10 to that power. */
+inline float gainExponent (float db) noexcept
+{
+    return db * 0.05f;
+}
+
+inline float gainOutput (float db, float tenToTheExponent) noexcept
+{
+    return db > -100.0f ? tenToTheExponent : 0.0f;
+}
+
 inline float gainFromDb (float db) noexcept
 {
-    return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
+    return db > -100.0f ? std::pow (10.0f, gainExponent (db)) : 0.0f;
 }
 
 /** The drive's pre-gain into the filters and saturator: 1 + 7·drive, fused. */
@@ -18,11 +30,35 @@ inline float preGain (float drive) noexcept
     return std::fma (7.0f, drive, 1.0f);
 }
 
-/** Level compensation: takes back half of the total pre-gain in dB, never boosts. */
-inline float compensation (float gain, float pre) noexcept
+/** preGain without a fused multiply-add, for code built for CPUs without the instruction, where
+    std::fma is a call into the C library's software fmaf. The same value for |drive| < 2^50
+    (a drive runs from 0 to 1): 7·drive is exact in a double, and so is 7·drive + 1 from
+    |drive| = 2^-29 up, so rounding that to float rounds the exact sum once, as the fused form
+    does; below 2^-29 the sum lies within 2^-26 of 1, and both give 1. */
+constexpr float preGainInDoubleLimit = 0x1p50f;
+
+inline float preGainInDouble (float drive) noexcept
+{
+    return (float) ((double) drive * 7.0 + 1.0);
+}
+
+/** Level compensation: takes back half of the total pre-gain in dB, never boosts. Its two steps
+    are here on their own as well, for the chunked chain: each runs over a whole chunk, where
+    the compiler vectorises the pair only apart. */
+inline float compensationArgument (float gain, float pre) noexcept
 {
     const float total = gain * pre;
-    return 1.0f / std::sqrt (total > 1.0f ? total : 1.0f);
+    return total > 1.0f ? total : 1.0f;
+}
+
+inline float compensationOutput (float argument) noexcept
+{
+    return 1.0f / std::sqrt (argument);
+}
+
+inline float compensation (float gain, float pre) noexcept
+{
+    return compensationOutput (compensationArgument (gain, pre));
 }
 
 /** Asymmetric saturator: tanh (s + 0.15) - 0.148885. The constant is tanh (0.15) to six digits,

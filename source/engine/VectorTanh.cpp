@@ -1,5 +1,7 @@
 #include "VectorTanh.h"
 
+#include "FloatBits.h"
+
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -33,24 +35,8 @@ constexpr Variant table[] = {
 
 const Variant& selected = CpuVariants::best (CpuVariants::listOf (table));
 
-float fromBits (uint32_t b) noexcept
-{
-    float f;
-    std::memcpy (&f, &b, sizeof (f));
-    return f;
-}
-
-uint32_t bitsOf (float f) noexcept
-{
-    uint32_t b;
-    std::memcpy (&b, &f, sizeof (b));
-    return b;
-}
-
-bool sameResult (float a, float b) noexcept
-{
-    return std::isnan (a) ? std::isnan (b) : bitsOf (a) == bitsOf (b);
-}
+using FloatBits::fromBits;
+using FloatBits::sameResult;
 } // namespace
 
 namespace VectorTanh

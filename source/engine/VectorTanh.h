@@ -15,6 +15,7 @@
 #pragma once
 
 #include "CpuVariants.h"
+#include "FloatBits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -99,13 +100,6 @@ namespace Detail
     constexpr uint32_t ln2HiBits = 0x3f317180, ln2LoBits = 0x3717f7d1, invLn2Bits = 0x3fb8aa3b;
     constexpr uint32_t q1Bits = 0xbd088889, q2Bits = 0x3ad00d01, q3Bits = 0xb8a670cd, q4Bits = 0x36867e54, q5Bits = 0xb457edbb;
 
-    BRISVANE_TANH_INLINE float floatFromBits (uint32_t b) noexcept
-    {
-        float f;
-        std::memcpy (&f, &b, sizeof (f));
-        return f;
-    }
-
     /** expm1f, lane by lane, for the arguments tanhf gives it: 2|x| in [2, 44) and -2|x| in
         (-2, 0), and 0 in lanes that will not be used. Only the branches of expm1f those
         arguments reach are here: no overflow, no k = 1 case, no k = 128. */
@@ -116,9 +110,10 @@ namespace Detail
         using Int = typename L::Int;
         using UInt = typename L::UInt;
 
-        const float ln2Hi = floatFromBits (ln2HiBits), ln2Lo = floatFromBits (ln2LoBits), invLn2 = floatFromBits (invLn2Bits);
-        const float q1 = floatFromBits (q1Bits), q2 = floatFromBits (q2Bits), q3 = floatFromBits (q3Bits);
-        const float q4 = floatFromBits (q4Bits), q5 = floatFromBits (q5Bits);
+        using FloatBits::fromBits;
+        const float ln2Hi = fromBits (ln2HiBits), ln2Lo = fromBits (ln2LoBits), invLn2 = fromBits (invLn2Bits);
+        const float q1 = fromBits (q1Bits), q2 = fromBits (q2Bits), q3 = fromBits (q3Bits);
+        const float q4 = fromBits (q4Bits), q5 = fromBits (q5Bits);
 
         const UInt bits = bitsOf<L> (a);
         const UInt sign = bits & 0x80000000u;

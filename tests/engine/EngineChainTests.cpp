@@ -1,7 +1,8 @@
 // The chunked chain against the plain one, for every variant the dispatch can choose: every
 // output bit, both peaks and the whole state left behind, after every block, over a table of
 // rates, block sizes, channel counts, parameter motions and hostile input. Then what both forms
-// promise about empty blocks, mono, block cutting and repeated preparation, and the dispatch.
+// promise about empty blocks, mono, block cutting and repeated preparation, the chunked chain's
+// forms with the C library's tanhf and powf, and the dispatch.
 #include "EngineTestSupport.h"
 #include "engine/Chain.h"
 #include "engine/ChunkedChain.h"
@@ -33,7 +34,8 @@ enum class Motion
 {
     steady,    // the case's settings throughout
     automated, // new values every block, within the parameters' ranges
-    wideRange  // as automated, and down to -100 dB and below, where a gain is silence
+    wideRange, // as automated, and down to -100 dB and below, where a gain is silence
+    oneAtATime // as automated, but one parameter moves at a time: input, drive, output in turn
 };
 
 struct ChainCase
@@ -64,7 +66,7 @@ std::string caseName (const ChainCase& c, size_t index)
     std::string name = rateName (c.sampleRate) + "_";
     name += c.blockSize > 0 ? "Block" + std::to_string (c.blockSize) : (c.blockSize == irregularBlocks ? "IrregularBlocks" : "BlocksAroundTheChunks");
     name += c.channels == 1 ? "_Mono" : "_Stereo";
-    name += c.motion == Motion::steady ? "_Steady" : (c.motion == Motion::automated ? "_Automated" : "_WideRange");
+    name += c.motion == Motion::steady ? "_Steady" : (c.motion == Motion::automated ? "_Automated" : (c.motion == Motion::wideRange ? "_WideRange" : "_OneAtATime"));
     name += c.hostileInput ? "_HostileInput" : "";
     name += c.flushToZero ? "" : "_Denormals";
     name += c.prepareAgain ? "_PreparedAgain" : "";
@@ -105,6 +107,9 @@ std::vector<ChainCase> chainCases()
 
     cases.push_back ({ 48000.0, irregularBlocks, 2, Motion::wideRange, true, { 6.0f, 0.3f, -3.0f } });
     cases.push_back ({ 44100.0, 65, 1, Motion::wideRange, false, { 0.0f, 0.0f, 0.0f } });
+
+    cases.push_back ({ 48000.0, irregularBlocks, 2, Motion::oneAtATime, true, { 6.0f, 0.3f, -3.0f } });
+    cases.push_back ({ 44100.0, 512, 1, Motion::oneAtATime, false, { 12.0f, 0.6f, -6.0f } });
 
     cases.push_back ({ 48000.0, irregularBlocks, 2, Motion::automated, true, { 6.0f, 0.3f, -3.0f }, false });
     cases.push_back ({ 44100.0, 64, 1, Motion::steady, false, { 12.0f, 0.6f, -6.0f }, false });
@@ -169,6 +174,26 @@ public:
         if (random.nextInt (25) == 0)
             holdBlocks = 1 + random.nextInt (60);
 
+        if (motion == Motion::oneAtATime)
+        {
+            // A change every sixth block (longer than a ramp, in the blocks of these cases), so
+            // each ramp has come to rest before the next one moves.
+            if (turn++ % 6 != 0)
+                return p;
+
+            const int which = (turn / 6) % 3;
+            const float step = (float) (random.nextInt (61) - 30) * 0.1f;
+
+            if (which == 0)
+                p.inputDb = std::clamp (p.inputDb + step, 0.0f, 24.0f);
+            else if (which == 1)
+                p.drive = std::clamp (p.drive + step * 0.01f, 0.0f, 1.0f);
+            else
+                p.outputDb = std::clamp (p.outputDb + step, -20.0f, 12.0f);
+
+            return p;
+        }
+
         p.inputDb = std::clamp (p.inputDb + (float) (random.nextInt (61) - 30) * 0.1f, 0.0f, 24.0f);
         p.outputDb = std::clamp (p.outputDb + (float) (random.nextInt (41) - 20) * 0.1f, -20.0f, 12.0f);
 
@@ -212,6 +237,7 @@ private:
     ChainParameters p;
     Random random;
     int holdBlocks = 0;
+    int turn = 0;
 };
 
 bool finiteAndWithinOne (const std::vector<float>& samples)
@@ -261,8 +287,10 @@ TEST_P (ChunkedChainAgainstPlainChain, GivesTheSameBitsPeaksAndStateAfterEveryBl
     BlockSizes sizes (c.blockSize, 7u);
     const double rates[] = { 44100.0, 96000.0, 8000.0, 384000.0, 48000.0 };
 
-    // A quarter of a second, and at least a dozen blocks.
-    const size_t totalFrames = std::max ((size_t) (ChainState::usableSampleRate (c.sampleRate) * 0.25), (size_t) (12 * std::max (c.blockSize, 0)));
+    // A quarter of a second, and at least a dozen blocks; a second where one parameter moves
+    // at a time, for a few turns of each.
+    const double seconds = c.motion == Motion::oneAtATime ? 1.0 : 0.25;
+    const size_t totalFrames = std::max ((size_t) (ChainState::usableSampleRate (c.sampleRate) * seconds), (size_t) (12 * std::max (c.blockSize, 0)));
     size_t done = 0;
 
     for (int block = 0; done < totalFrames; ++block)
@@ -555,6 +583,76 @@ INSTANTIATE_TEST_SUITE_P (Engine,
                           RepeatedPreparation,
                           testing::Combine (testing::ValuesIn (rateSequences), testing::ValuesIn (allForms())),
                           [] (const testing::TestParamInfo<std::tuple<RateSequence, Form>>& i)
+                          { return std::string (std::get<0> (i.param).name) + "_" + std::get<1> (i.param).name; });
+
+//==============================================================================
+// The chain's forms with the C library's tanhf, powf or both, which run where a guard finds
+// another C library: the same bits as the plain chain, in every variant, steady and automated,
+// stereo and mono, hostile input.
+namespace
+{
+struct LibmForm
+{
+    const char* name;
+    ChunkedChain::BlockFunction ChunkedChain::Variant::*process;
+};
+
+const LibmForm libmForms[] = {
+    { "LibmTanh", &ChunkedChain::Variant::processWithLibmTanh },
+    { "LibmPow", &ChunkedChain::Variant::processWithLibmPow },
+    { "LibmTanhAndPow", &ChunkedChain::Variant::processWithLibmTanhAndPow },
+};
+
+class ChunkedChainWithLibmFunctions : public testing::TestWithParam<std::tuple<LibmForm, ChunkedChain::Variant>>
+{
+};
+} // namespace
+
+TEST_P (ChunkedChainWithLibmFunctions, GivesThePlainChainsBits)
+{
+    const auto& [form, variant] = GetParam();
+    SKIP_IF_THE_CPU_LACKS (variant);
+    ScopedFlushToZero flushToZero;
+
+    for (const int channels : { 1, 2 })
+    {
+        for (const bool automated : { false, true })
+        {
+            const ChainParameters settings{ 18.0f, 0.8f, 6.0f };
+            ChainState plain, chunked;
+            plain.prepare (48000.0, settings);
+            chunked.prepare (48000.0, settings);
+            Programme programme (77u, true);
+            Random random (5u);
+
+            for (int block = 0; block < 60; ++block)
+            {
+                ChainParameters p = settings;
+
+                if (automated)
+                    p = { random.nextFloat() * 24.0f, random.nextFloat(), random.nextFloat() * 32.0f - 20.0f };
+
+                StereoBuffer viaPlain ((size_t) (1 + random.nextInt (700)), channels);
+                programme.fill (viaPlain.left, viaPlain.right);
+                StereoBuffer viaChunks = viaPlain;
+
+                const BlockPeaks a = Chain::process (plain, p, viaPlain.leftData(), viaPlain.rightData(), viaPlain.numFrames());
+                const BlockPeaks b = (variant.*form.process) (chunked, p, viaChunks.leftData(), viaChunks.rightData(), viaChunks.numFrames());
+
+                const auto where = std::string (channels == 1 ? "mono" : "stereo") + (automated ? " automated" : " steady") + ", block " + std::to_string (block);
+                ASSERT_EQ (firstDifference (viaPlain.left, viaChunks.left), -1) << where;
+                ASSERT_EQ (firstDifference (viaPlain.right, viaChunks.right), -1) << where;
+                ASSERT_TRUE (samePeaks (a, b)) << where;
+                ASSERT_EQ (stateDifference (plain, chunked), "") << where;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryForm,
+                          ChunkedChainWithLibmFunctions,
+                          testing::Combine (testing::ValuesIn (libmForms), testing::ValuesIn (allVariants())),
+                          [] (const testing::TestParamInfo<std::tuple<LibmForm, ChunkedChain::Variant>>& i)
                           { return std::string (std::get<0> (i.param).name) + "_" + std::get<1> (i.param).name; });
 
 //==============================================================================

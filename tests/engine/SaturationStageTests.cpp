@@ -1,6 +1,7 @@
 // The memoryless stages: the gain law and its level compensation, the saturator, the drive
 // mix, the soft clipper and the input limiter, by their known values and bit for bit against
 // their formulas.
+#include "engine/FloatBits.h"
 #include "engine/SaturationStages.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -71,6 +73,43 @@ TEST (GainLaw, PreGainRunsFromOneToEight)
     EXPECT_EQ (Saturation::preGain (0.0f), 1.0f);
     EXPECT_EQ (Saturation::preGain (1.0f), 8.0f);
     EXPECT_FLOAT_EQ (Saturation::preGain (0.15f), 2.05f);
+}
+
+TEST (GainLaw, PreGainInDoubleIsTheFusedValueForEveryDriveBelowTwoToThe50)
+{
+    // Every 509th float from 0 up to 2^50, both signs; every float near the edges of the
+    // argument (2^-29, where 7·d + 1 stops being exact in a double, 1, and 2^50); the drives
+    // of every ramp step of 0.001.
+    std::vector<float> drives;
+    uint32_t limitBits;
+    std::memcpy (&limitBits, &Saturation::preGainInDoubleLimit, sizeof (limitBits));
+
+    for (uint32_t b = 0; b < limitBits; b += 509)
+        drives.push_back (FloatBits::fromBits (b));
+
+    for (const float edge : { 0x1p-29f, 1.0f, 0x1p50f })
+    {
+        float below = edge, above = edge;
+
+        for (int i = 0; i < 20000; ++i)
+        {
+            below = std::nextafter (below, 0.0f);
+            above = std::nextafter (above, inf);
+            drives.push_back (below);
+
+            if (above < Saturation::preGainInDoubleLimit)
+                drives.push_back (above);
+        }
+    }
+
+    for (int step = 0; step <= 1000; ++step)
+        drives.push_back ((float) step * 0.001f);
+
+    for (const float d : drives)
+    {
+        ASSERT_TRUE (sameBits (Saturation::preGainInDouble (d), Saturation::preGain (d))) << "drive " << d;
+        ASSERT_TRUE (sameBits (Saturation::preGainInDouble (-d), Saturation::preGain (-d))) << "drive " << -d;
+    }
 }
 
 //==============================================================================

@@ -3,11 +3,11 @@
 // range the chain's saturator and soft clipper can produce), array lengths around the vector
 // width, and the flush-to-zero mode the chain runs in. (The program brisvane-exhaustive-tanh
 // checks all 2^32 inputs.) Then the guard: a C library whose tanhf differs from the one the
-// vector tanh matches makes the chain take tanhf itself, and that form is bit-identical to the
-// plain chain too.
+// vector tanh matches makes the chain take tanhf itself (that form is tested against the plain
+// chain with the chain's other forms, in EngineChainTests).
 #include "EngineTestSupport.h"
-#include "engine/Chain.h"
 #include "engine/ChunkedChain.h"
+#include "engine/FloatBits.h"
 #include "engine/ScopedFlushToZero.h"
 #include "engine/VectorTanh.h"
 
@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -28,24 +27,9 @@ void PrintTo (const Variant& v, std::ostream* os) { *os << v.name; }
 
 namespace
 {
-float fromBits (uint32_t b)
-{
-    float f;
-    std::memcpy (&f, &b, sizeof (f));
-    return f;
-}
-
-uint32_t bitsOf (float f)
-{
-    uint32_t b;
-    std::memcpy (&b, &f, sizeof (b));
-    return b;
-}
-
-bool sameResult (float expected, float got)
-{
-    return std::isnan (expected) ? std::isnan (got) : sameBits (expected, got);
-}
+using FloatBits::bitsOf;
+using FloatBits::fromBits;
+using FloatBits::sameResult;
 
 /** The inputs where tanhf and its expm1f change branch, with 4096 floats either side of each,
     both signs: the thresholds, and the points where expm1f's power of 2 steps. */
@@ -233,7 +217,7 @@ TEST (VectorTanhGuard, AgreesWithThisLibmAndTheChainUsesTheVectorTanh)
     EXPECT_TRUE (ChunkedChain::usesVectorTanh());
 
     for (const auto& v : ChunkedChain::variants())
-        EXPECT_EQ (ChunkedChain::blockFunction (v, VectorTanh::agreesWith (&::tanhf)), v.process) << v.name;
+        EXPECT_EQ (ChunkedChain::blockFunction (v, VectorTanh::agreesWith (&::tanhf), true), v.process) << v.name;
 }
 
 TEST_P (ADifferentLibm, IsNoticedAndTheChainTakesTanhfItself)
@@ -242,7 +226,10 @@ TEST_P (ADifferentLibm, IsNoticedAndTheChainTakesTanhfItself)
     EXPECT_FALSE (agrees);
 
     for (const auto& v : ChunkedChain::variants())
-        EXPECT_EQ (ChunkedChain::blockFunction (v, agrees), v.processWithLibmTanh) << v.name;
+    {
+        EXPECT_EQ (ChunkedChain::blockFunction (v, agrees, true), v.processWithLibmTanh) << v.name;
+        EXPECT_EQ (ChunkedChain::blockFunction (v, agrees, false), v.processWithLibmTanhAndPow) << v.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Table,
@@ -263,52 +250,4 @@ TEST (VectorTanhGuard, SamplesEveryThresholdWithinItsRoom)
                                  { return sameBits (x, t); }),
                    inputs + n)
             << t;
-}
-
-//==============================================================================
-// The chain's tanhf form, which runs where the guard finds another C library: the same bits
-// as the plain chain, in every variant, steady and automated, stereo and mono, hostile input.
-TEST (ChunkedChainWithLibmTanh, GivesThePlainChainsBits)
-{
-    ScopedFlushToZero flushToZero;
-
-    for (const auto& v : ChunkedChain::variants())
-    {
-        if (! v.isSupported())
-            continue;
-
-        for (const int channels : { 1, 2 })
-        {
-            for (const bool automated : { false, true })
-            {
-                const ChainParameters settings{ 18.0f, 0.8f, 6.0f };
-                ChainState plain, chunked;
-                plain.prepare (48000.0, settings);
-                chunked.prepare (48000.0, settings);
-                Programme programme (77u, true);
-                Random random (5u);
-
-                for (int block = 0; block < 60; ++block)
-                {
-                    ChainParameters p = settings;
-
-                    if (automated)
-                        p = { random.nextFloat() * 24.0f, random.nextFloat(), random.nextFloat() * 32.0f - 20.0f };
-
-                    StereoBuffer viaPlain ((size_t) (1 + random.nextInt (700)), channels);
-                    programme.fill (viaPlain.left, viaPlain.right);
-                    StereoBuffer viaChunks = viaPlain;
-
-                    const BlockPeaks a = Chain::process (plain, p, viaPlain.leftData(), viaPlain.rightData(), viaPlain.numFrames());
-                    const BlockPeaks b = v.processWithLibmTanh (chunked, p, viaChunks.leftData(), viaChunks.rightData(), viaChunks.numFrames());
-
-                    const auto where = std::string (v.name) + (channels == 1 ? " mono" : " stereo") + (automated ? " automated" : " steady") + ", block " + std::to_string (block);
-                    ASSERT_EQ (firstDifference (viaPlain.left, viaChunks.left), -1) << where;
-                    ASSERT_EQ (firstDifference (viaPlain.right, viaChunks.right), -1) << where;
-                    ASSERT_TRUE (samePeaks (a, b)) << where;
-                    ASSERT_EQ (stateDifference (plain, chunked), "") << where;
-                }
-            }
-        }
-    }
 }

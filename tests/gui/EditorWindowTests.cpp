@@ -1,6 +1,7 @@
 // The editor in real windows (run under Xvfb). The built module's, opened through JUCE's VST3
-// hosting: its fixed size as the host sees it, what it shows on screen, that it follows host
-// automation, that it opens and closes cleanly, and the host's screenshot command. The
+// hosting: its fixed size as the host sees it, what it shows on screen (also at a host's content
+// scale), that it follows host automation, that it opens and closes cleanly, and the host's
+// screenshot command. The
 // in-process editor's, while the audio runs: opened and closed at any moment, and the processor
 // gone right after its window.
 #include "AudioThread.h"
@@ -205,6 +206,40 @@ TEST_F (HostedEditor, RepaintsAKnobWhenTheHostAutomatesItsParameter)
     EXPECT_LT (matchingShare (before, after, inputKnob, 8), 0.97) << "the input knob did not turn";
     EXPECT_GT (matchingShare (before, after, outputKnob, 8), 0.999) << "the output knob moved as well";
     EXPECT_GT (matchingShare (before, after, meters, 8), 0.999) << "the meters moved without audio";
+}
+
+TEST (HostedEditorAtAContentScale, ShowsThePanelAtOneAndAHalfTimesItsSizeAsItPaintsItInProcess)
+{
+    // A HiDPI host sets the view's content scale (IPlugViewContentScaleSupport, which JUCE's
+    // hosting calls for the editor's scale factor) before it shows the editor.
+    ASSERT_TRUE (hasDisplay());
+    Hosting::HostedPlugin plugin (TestEnvironment::builtBundle());
+    ASSERT_TRUE (plugin.isLoaded()) << plugin.getError();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.getInstance().createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setScaleFactor (1.5f);
+
+    movePointerAwayFromTheWindow();
+    Hosting::EditorWindow window (*editor);
+    ASSERT_TRUE (window.waitUntilShowing());
+    TestEnvironment::pumpUntil ([&]
+                                { return window.getWidth() == 1020; },
+                                2000);
+    ASSERT_EQ (window.getWidth(), 1020);
+    ASSERT_EQ (window.getHeight(), 930);
+
+    const auto shot = captureOrFail (window);
+    ASSERT_TRUE (shot.isValid());
+
+    // Drawn on the device's pixels, not 680 × 620 enlarged: what the editor paints in-process
+    // into a context of that scale (the module and the tests paint with the same JUCE).
+    EditorTest::OpenEditor local;
+    const auto expected = local.editor->createComponentSnapshot (local.editor->getLocalBounds(), true, 1.5f);
+    ASSERT_EQ (expected.getWidth(), 1020);
+
+    EXPECT_GT (matchingShare (shot, expected, { 0, 0, 1020, 930 }, 1), 0.999);
+    EXPECT_LT (matchingShare (shot, expected.rescaled (680, 620).rescaled (1020, 930), { 0, 0, 1020, 930 }, 1), 0.9) << "no sharper than the editor's 680 x 620 pixels enlarged";
 }
 
 TEST (HostedEditorLifecycle, OpensAndClosesItsWindowTwentyTimes)

@@ -191,39 +191,53 @@ TEST_F (MeterFixture, ScalesTheFrameWithHighQualityResampling)
     meter.filmStrip = strip;
     meter.frameIndex = 2;
 
-    const auto drawnWith = [&] (juce::Graphics::ResamplingQuality quality)
+    // The frame the meter keeps was resampled with the better filter, at one device pixel per
+    // pixel and on the device pixels of a context that scales.
+    for (const float scale : { 1.0f, 2.0f })
     {
-        juce::Image image (juce::Image::ARGB, 190, 240, true);
-        juce::Graphics g (image);
-        g.setImageResamplingQuality (quality);
-        g.drawImage (strip, 0, 0, 190, 190, 0, 2 * 220, 220, 220, false);
-        return image;
-    };
-
-    const auto shown = LookTest::renderComponent (meter);
-    const auto high = drawnWith (juce::Graphics::highResamplingQuality);
-    const auto low = drawnWith (juce::Graphics::lowResamplingQuality);
-
-    // The frame the meter keeps was resampled with the better filter.
-    int offHigh = 0, offLow = 0;
-
-    for (int y = 0; y < 190; ++y)
-        for (int x = 0; x < 190; ++x)
+        const auto paintedWith = [&] (auto&& paint)
         {
-            offHigh += shown.getPixelAt (x, y) != high.getPixelAt (x, y) ? 1 : 0;
-            offLow += shown.getPixelAt (x, y) != low.getPixelAt (x, y) ? 1 : 0;
-        }
+            juce::Image image (juce::Image::ARGB, juce::roundToInt (190.0f * scale), juce::roundToInt (240.0f * scale), true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            paint (g);
+            return image;
+        };
 
-    EXPECT_EQ (offHigh, 0);
-    EXPECT_GT (offLow, 190 * 190 / 2);
+        const auto drawnWith = [&] (juce::Graphics::ResamplingQuality quality)
+        {
+            return paintedWith ([&] (juce::Graphics& g)
+                                {
+                                    g.setImageResamplingQuality (quality);
+                                    g.drawImage (strip, 0, 0, 190, 190, 0, 2 * 220, 220, 220, false); });
+        };
 
-    // In a context that scales, the frame is resampled as it is drawn, with the same filter.
-    juce::Image image (juce::Image::ARGB, 380, 480, true);
+        const auto shown = paintedWith ([&] (juce::Graphics& g)
+                                        { meter.paint (g); });
+        const auto high = drawnWith (juce::Graphics::highResamplingQuality);
+        const auto low = drawnWith (juce::Graphics::lowResamplingQuality);
+        const int frameSide = juce::roundToInt (190.0f * scale);
+        int offHigh = 0, offLow = 0;
+
+        for (int y = 0; y < frameSide; ++y)
+            for (int x = 0; x < frameSide; ++x)
+            {
+                offHigh += shown.getPixelAt (x, y) != high.getPixelAt (x, y) ? 1 : 0;
+                offLow += shown.getPixelAt (x, y) != low.getPixelAt (x, y) ? 1 : 0;
+            }
+
+        EXPECT_EQ (offHigh, 0) << "scale " << scale;
+        EXPECT_GT (offLow, frameSide * frameSide / 2) << "scale " << scale;
+    }
+
+    // In a context that scales x and y differently, the frame is resampled as it is drawn, with
+    // the same filter.
+    juce::Image image (juce::Image::ARGB, 380, 360, true);
     LookTest::RecordingRenderer renderer (image);
 
     {
         juce::Graphics g (renderer);
-        g.addTransform (juce::AffineTransform::scale (2.0f));
+        g.addTransform (juce::AffineTransform::scale (2.0f, 1.5f));
         meter.paint (g);
     }
 
