@@ -29,9 +29,11 @@ file(GLOB_RECURSE BRISVANE_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/source/presets/*.cpp" "${PROJECT_SOURCE_DIR}/source/presets/*.h"
     "${PROJECT_SOURCE_DIR}/source/editor/*.cpp" "${PROJECT_SOURCE_DIR}/source/editor/*.h"
     "${PROJECT_SOURCE_DIR}/source/plugin/*.cpp" "${PROJECT_SOURCE_DIR}/source/plugin/*.h")
-# The LV2 module's entry point, and the factory presets it writes into its bundle, belong to that
-# module alone (below).
+# The LV2 module's entry point, its state filter and the factory presets it writes into its
+# bundle belong to that module alone (below), and to the LV2 state fuzzer (cmake/Fuzzing.cmake).
 set(BRISVANE_LV2_ENTRY "${PROJECT_SOURCE_DIR}/source/plugin/Lv2Entry.cpp"
+                       "${PROJECT_SOURCE_DIR}/source/plugin/Lv2StateFilter.cpp"
+                       "${PROJECT_SOURCE_DIR}/source/plugin/Lv2StateFilter.h"
                        "${PROJECT_SOURCE_DIR}/source/plugin/Lv2Presets.cpp"
                        "${PROJECT_SOURCE_DIR}/source/plugin/Lv2Presets.h")
 list(REMOVE_ITEM BRISVANE_SOURCES ${BRISVANE_LV2_ENTRY})
@@ -90,8 +92,8 @@ brisvane_allow_sanitizer_runtime_from_host(Brisvane_VST3)
 # The LV2 module (Brisvane.lv2, with the Turtle files JUCE's juce_lv2_helper writes after the
 # link). Its C-level contract is LV2's two descriptor functions, and nothing else is exported.
 # Both are our own (source/plugin/Lv2Entry.cpp): JUCE's are renamed where its client is compiled,
-# and ours hand them on with the saved state's text checked, and with what JUCE needs filled in
-# for hosts that do not give it.
+# and ours hand them on with the saved state's text checked (Lv2StateFilter.cpp), and with what
+# JUCE needs filled in for hosts that do not give it.
 get_target_property(_juce_module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set_property(SOURCE "${_juce_module_path}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
              APPEND PROPERTY COMPILE_DEFINITIONS lv2_descriptor=juceLv2Descriptor lv2ui_descriptor=juceLv2UiDescriptor)

@@ -2,7 +2,7 @@
 # Every test. After the set-up and the format check, three build trees (docs/testing.md):
 #   build       the plain Release tree (GCC), the main job's tree with the developer programs
 #               turned on: every test program, the benchmarks and the tools; all of ctest runs here.
-#   build-asan  Clang with AddressSanitizer, LeakSanitizer and UBSan, and the two fuzzers: the
+#   build-asan  Clang with AddressSanitizer, LeakSanitizer and UBSan, and the three fuzzers: the
 #               engine, unit and thread tests, the editor's window tests and short fuzz runs.
 #   build-tsan  Clang with ThreadSanitizer: only the thread tests and what they link.
 # Each test runs once in each tree that runs it. BRISVANE_ASAN_TREE and BRISVANE_TSAN_TREE choose
@@ -54,7 +54,7 @@ CC=clang CXX=clang++ bash "$root/scripts/build.sh" "$asan" \
     "-DBRISVANE_SANITIZER_FLAGS=-O0 -gline-tables-only" "-DBRISVANE_SANITIZER_HOT_SOURCES=$asan_hot" \
     -DBRISVANE_BUILD_TESTS=ON -DBRISVANE_BUILD_TOOLS=OFF \
     -- brisvane-engine-tests brisvane-unit-tests brisvane-thread-tests brisvane-gui-tests \
-       brisvane-fuzz-state brisvane-fuzz-preset
+       brisvane-fuzz-state brisvane-fuzz-preset brisvane-fuzz-lv2-state
 
 stage "AddressSanitizer tree: engine, unit and thread tests, fuzz runs"
 ctest --test-dir "$asan" -L '^(engine|unit|threads|fuzz)$' --output-on-failure --parallel "$jobs"

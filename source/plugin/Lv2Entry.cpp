@@ -1,15 +1,8 @@
 // The LV2 module's entry points: JUCE's plug-in and UI descriptors, each behind a thin layer of
 // ours. Compiled into the LV2 module only.
 //
-// The saved state. JUCE's LV2 client saves the state blob as the text
-// MemoryBlock::toBase64Encoding makes: the blob's size in decimal, a dot, then
-// ceil (size * 8 / 6) characters of JUCE's own alphabet. On restore it hands whatever text the
-// host gives to MemoryBlock::fromBase64Encoding, which first allocates the size the text claims.
-// A negative size becomes a huge size_t, and the std::bad_alloc that follows leaves the plug-in
-// through the host's C code and ends the host; a large one allocates gigabytes. So the text
-// reaches JUCE only when it has exactly the form JUCE writes, for a blob no larger than any the
-// processor accepts; any other value is withheld, which JUCE answers with "no such property"
-// and no change.
+// The saved state. Whatever a host hands back on restore goes to JUCE's client through the
+// filter in Lv2StateFilter.cpp, which lets only the state text JUCE's client writes through.
 //
 // Small hosts. JUCE's client refuses to start without urid:map, options with maxBlockLength and
 // bufsz:boundedBlockLength, and writes its notifications into the output atom port without
@@ -29,7 +22,7 @@
 
 #include "Lv2HostSync.h"
 #include "Lv2Presets.h"
-#include "state/UntrustedXml.h"
+#include "Lv2StateFilter.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -53,43 +46,6 @@ extern "C" const LV2UI_Descriptor* juceLv2UiDescriptor (uint32_t index);
 
 namespace
 {
-// The processor's state blob: 8 bytes of framing, the XML text, a zero byte.
-constexpr size_t maxBlobBytes = UntrustedXml::maxTextBytes + 9;
-
-constexpr char base64Alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
-
-/** True when the value, up to its first zero byte (where JUCE stops reading it), is the text
-    MemoryBlock::toBase64Encoding writes for a blob of at most maxBlobBytes. */
-bool isJuceStateText (const char* value, size_t valueBytes) noexcept
-{
-    const size_t length = strnlen (value, valueBytes);
-    size_t i = 0;
-    size_t blobBytes = 0;
-
-    for (; i < length && value[i] >= '0' && value[i] <= '9'; ++i)
-    {
-        blobBytes = blobBytes * 10 + (size_t) (value[i] - '0');
-
-        if (blobBytes > maxBlobBytes)
-            return false;
-    }
-
-    if (i == 0 || i >= length || value[i] != '.')
-        return false;
-
-    const size_t characters = length - (i + 1);
-
-    if (characters != (blobBytes * 8 + 5) / 6)
-        return false;
-
-    for (++i; i < length; ++i)
-        if (std::memchr (base64Alphabet, value[i], sizeof (base64Alphabet) - 1) == nullptr)
-            return false;
-
-    return true;
-}
-
-//==============================================================================
 constexpr int32_t maxBlockWhenUnknown = 8192;
 
 // JUCE's ports for a stereo effect: audio in 0 and 1, audio out 2 and 3, control in 4, its
@@ -143,11 +99,13 @@ const void* featureData (const LV2_Feature* const* features, const char* uri)
     return feature != nullptr ? feature->data : nullptr;
 }
 
-/** One plug-in instance: JUCE's, the notification buffer used while the host connects none,
-    and what the processor's host side (hostSync) is told of the host's ports in each block. */
+/** One plug-in instance: JUCE's, the keys its state is restored with, the notification buffer
+    used while the host connects none, and what the processor's host side (hostSync) is told of
+    the host's ports in each block. */
 struct Instance
 {
     LV2_Handle juce = nullptr;
+    Lv2StateFilter::Keys stateKeys;
     std::vector<uint64_t> spareNotifications = std::vector<uint64_t> (notificationBytes / sizeof (uint64_t));
     bool notificationsUnconnected = true;
 
@@ -158,26 +116,6 @@ struct Instance
 };
 
 Instance& instanceOf (LV2_Handle handle) { return *static_cast<Instance*> (handle); }
-
-/** The host's retrieve function and its handle, as JUCE's restore gets them through ours. */
-struct HostRetrieve
-{
-    LV2_State_Retrieve_Function retrieve;
-    LV2_State_Handle handle;
-};
-
-const void* retrieveChecked (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
-{
-    const auto& host = *static_cast<const HostRetrieve*> (handle);
-    const void* value = host.retrieve (host.handle, key, size, type, flags);
-
-    // JUCE also asks for a program number, which it would pass to setCurrentProgram; with our
-    // single program that does nothing, so withholding it (it is no text) changes nothing either.
-    if (value == nullptr || size == nullptr || ! isJuceStateText (static_cast<const char*> (value), *size))
-        return nullptr;
-
-    return value;
-}
 
 struct Descriptors
 {
@@ -248,6 +186,7 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
 
     const auto& d = descriptors();
     auto instance = std::make_unique<Instance>();
+    instance->stateKeys = Lv2StateFilter::mapKeys (*map, d.juce->URI);
     instance->juce = d.juce->instantiate (d.juce, sampleRate, bundlePath, features.data());
 
     if (instance->juce == nullptr)
@@ -351,8 +290,8 @@ LV2_State_Status restoreChecked (LV2_Handle handle,
                                  uint32_t flags,
                                  const LV2_Feature* const* features)
 {
-    HostRetrieve host{ retrieve, state };
-    return descriptors().juceState->restore (instanceOf (handle).juce, retrieveChecked, &host, flags, features);
+    const auto& instance = instanceOf (handle);
+    return Lv2StateFilter::restore (*descriptors().juceState, instance.juce, instance.stateKeys, retrieve, state, flags, features);
 }
 
 // JUCE's Turtle writer, as its helper program finds it: a struct of one function pointer, which

@@ -1,11 +1,11 @@
 #include "Presets.h"
 
 #include "PresetFiles.h"
+#include "state/PluginState.h"
 #include "state/UntrustedXml.h"
 
 namespace
 {
-const juce::Identifier presetNameId{ "presetName" };
 const juce::String presetExtension{ ".tvpre" };
 
 juce::File userPresetFolder()
@@ -56,13 +56,13 @@ void PresetManager::applyFactoryPreset (int index)
 juce::String PresetManager::getActivePresetName() const
 {
     const juce::ScopedLock lock (stateTreeLock);
-    return apvts.state.getProperty (presetNameId, "Init (Unity)").toString();
+    return apvts.state.getProperty (PluginState::presetNameKey, "Init (Unity)").toString();
 }
 
 void PresetManager::setActivePresetName (const juce::String& name)
 {
     const juce::ScopedLock lock (stateTreeLock);
-    apvts.state.setProperty (presetNameId, name, nullptr);
+    apvts.state.setProperty (PluginState::presetNameKey, PluginState::keptPresetName (name), nullptr);
 }
 
 //==============================================================================
@@ -172,7 +172,7 @@ bool PresetManager::saveUserPreset (const juce::String& name)
     if (xml == nullptr)
         return false;
 
-    xml->removeAttribute (presetNameId);
+    xml->removeAttribute (PluginState::presetNameKey);
 
     juce::MemoryOutputStream text;
     xml->writeTo (text, juce::XmlElement::TextFormat());

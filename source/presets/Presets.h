@@ -31,7 +31,8 @@ public:
     /** The "presetName" property; "Init (Unity)" when the state has none. */
     juce::String getActivePresetName() const;
 
-    /** Sets "presetName" without undo. The host hears of it only through the saved state. */
+    /** Sets "presetName" without undo, cut to PluginState::maxPresetNameLength characters as a
+        restore cuts it. The host hears of it only through the saved state. */
     void setActivePresetName (const juce::String& name);
 
     const juce::File& getPresetFolder() const noexcept { return presetFolder; }

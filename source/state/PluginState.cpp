@@ -40,12 +40,11 @@ bool blobTextIsSafe (const void* data, int sizeInBytes) noexcept
 // Our elements have two attributes at most; this leaves room for anything a later version adds.
 constexpr int maxAttributesPerElement = 64;
 
-/** True when every element can become part of the state as it stands. Refused are:
-      - two attributes of one name (XML forbids it): JUCE keeps both, reads the first and, when
-        it writes the tree out again, keeps the last, so the next blob would disagree with the
-        parameters;
-      - an attribute named "base64:...": ValueTree::fromXml allocates whatever size its value
-        declares (a negative one becomes a huge size_t), and nothing of ours is binary;
+/** True when no element, however deep, has an attribute that makes the blob plainly not ours.
+    Refused are:
+      - two attributes of one name (XML forbids it), so which one the writer meant is unknown;
+      - an attribute named "base64:...": JUCE's mark of a binary property, and nothing of ours
+        is binary (ValueTree::fromXml would allocate whatever size its value declares);
       - more attributes than maxAttributesPerElement (XmlElement finds the i-th by walking). */
 bool canBecomeState (const juce::XmlElement& root)
 {
@@ -81,66 +80,100 @@ bool canBecomeState (const juce::XmlElement& root)
     return true;
 }
 
-/** Makes a restored tree mean, through JUCE 7's replaceState, what a restore means here:
-      - a parameter without a child keeps its value (JUCE would append a child without "value"
-        and so reset the parameter to its default);
+/** The value a child gives its parameter, as JUCE 7's replaceState would read it, except that:
       - a child without "value" sets the default, and now says so in the tree;
       - a "value" that is not a number, NaN or infinite keeps the current value (JUCE would
         read text as 0 and take "nan" as NaN, and keep the text for the next save);
       - a number is limited to the range and stored as a number, so JUCE neither parses the
         text again (its reader overflows an int on an exponent like "0e99999999999") nor
-        meets a double too large for a float.
-    JUCE binds every child whose "id" names a parameter, whatever its tag, so all are seen. */
-void prepareForReplaceState (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
+        meets a double too large for a float;
+      - a switch stores the 0 or 1 it takes (on from 0.5, as juce::AudioParameterBool reads
+        its value), never "1e-30" or "0.4". */
+double valueFrom (const juce::XmlElement& child, const juce::RangedAudioParameter& parameter, double current)
 {
-    for (auto* p : apvts.processor.getParameters())
+    if (! child.hasAttribute (valueKey))
+        return parameter.convertFrom0to1 (parameter.getDefaultValue());
+
+    const auto number = UntrustedXml::readNumber (child.getStringAttribute (valueKey));
+
+    if (! number.has_value())
+        return current;
+
+    const auto limited = UntrustedXml::limitToRange (parameter, *number);
+
+    if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
+        return (float) limited >= 0.5f ? 1.0 : 0.0;
+
+    return limited;
+}
+
+/** The tree a restore keeps, made from the blob's root element: "presetName", cut to
+    maxPresetNameLength, and one "PARAM" child with "id" and "value" per parameter, the form
+    write() gives. Everything else in the blob (other attributes, children that name no
+    parameter, their children, the earlier children of a parameter named twice) is dropped:
+    nothing reads it, and carried on it could make the next blob break the limits this one
+    kept, as escaped text grows when written and the children added for missing parameters
+    add tags. So the next blob is at most about a kilobyte, with seven '<', whatever came in.
+    JUCE binds every child whose "id" names a parameter, whatever its tag, and of several the
+    last; that one is the parameter's child here, in its place. A parameter without one keeps
+    its value (JUCE would append a child without "value" and so reset it to its default). */
+juce::ValueTree keptTreeOf (const juce::XmlElement& xml, juce::AudioProcessorValueTreeState& apvts)
+{
+    std::vector<std::pair<const juce::XmlElement*, juce::RangedAudioParameter*>> bound;
+
+    for (const auto* child : xml.getChildIterator())
     {
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+        auto* parameter = apvts.getParameter (child->getStringAttribute (idKey));
 
         if (parameter == nullptr)
             continue;
 
-        // The plain value JUCE compares a restored one with; the same value is no change.
-        const auto current = apvts.getRawParameterValue (parameter->paramID)->load();
-
-        bool hasChild = false;
-
-        for (auto child : tree)
-        {
-            if (child.getProperty (idKey).toString() != parameter->paramID)
-                continue;
-
-            hasChild = true;
-
-            if (! child.hasProperty (valueKey))
-            {
-                child.setProperty (valueKey, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
-                continue;
-            }
-
-            const auto& stored = child.getProperty (valueKey);
-            const auto number = stored.isString() ? UntrustedXml::readNumber (stored.toString())
-                                                  : std::optional<double>();
-
-            if (number.has_value())
-                child.setProperty (valueKey, UntrustedXml::limitToRange (*parameter, *number), nullptr);
-            else
-                child.setProperty (valueKey, current, nullptr);
-        }
-
-        if (! hasChild)
-        {
-            juce::ValueTree child (paramType);
-            child.setProperty (idKey, parameter->paramID, nullptr);
-            child.setProperty (valueKey, current, nullptr);
-            tree.appendChild (child, nullptr);
-        }
+        bound.erase (std::remove_if (bound.begin(), bound.end(), [parameter] (const auto& b)
+                                     { return b.second == parameter; }),
+                     bound.end());
+        bound.emplace_back (child, parameter);
     }
+
+    juce::ValueTree kept (apvts.state.getType());
+
+    if (xml.hasAttribute (PluginState::presetNameKey))
+        kept.setProperty (PluginState::presetNameKey, PluginState::keptPresetName (xml.getStringAttribute (PluginState::presetNameKey)), nullptr);
+
+    const auto addChild = [&kept] (const juce::RangedAudioParameter& parameter, double value)
+    {
+        juce::ValueTree child (paramType);
+        child.setProperty (idKey, parameter.paramID, nullptr);
+        child.setProperty (valueKey, value, nullptr);
+        kept.appendChild (child, nullptr);
+    };
+
+    // The plain value JUCE compares a restored one with; the same value is no change.
+    const auto currentValue = [&apvts] (const juce::RangedAudioParameter& parameter)
+    { return (double) apvts.getRawParameterValue (parameter.paramID)->load(); };
+
+    for (const auto& [child, parameter] : bound)
+        addChild (*parameter, valueFrom (*child, *parameter, currentValue (*parameter)));
+
+    for (auto* p : apvts.processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+        if (parameter != nullptr && std::none_of (bound.begin(), bound.end(), [parameter] (const auto& b)
+                                                  { return b.second == parameter; }))
+            addChild (*parameter, currentValue (*parameter));
+    }
+
+    return kept;
 }
 } // namespace
 
 namespace PluginState
 {
+juce::String keptPresetName (const juce::String& name)
+{
+    return name.length() > maxPresetNameLength ? name.substring (0, maxPresetNameLength) : name;
+}
+
 void write (juce::AudioProcessorValueTreeState& apvts, juce::CriticalSection& treeLock, juce::MemoryBlock& destData)
 {
     const std::unique_ptr<juce::XmlElement> xml = [&]
@@ -155,28 +188,22 @@ void write (juce::AudioProcessorValueTreeState& apvts, juce::CriticalSection& tr
     juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
-void restore (juce::AudioProcessorValueTreeState& apvts, juce::CriticalSection& treeLock, const void* data, int sizeInBytes)
+bool restore (juce::AudioProcessorValueTreeState& apvts, juce::CriticalSection& treeLock, const void* data, int sizeInBytes)
 {
     if (! blobTextIsSafe (data, sizeInBytes))
-        return;
+        return false;
 
     const std::unique_ptr<juce::XmlElement> xml (juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes));
 
     // Some hosts restore from a thread of their own while preset work runs on the message thread.
     const juce::ScopedLock lock (treeLock);
-    const auto stateType = apvts.state.getType().toString();
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType))
-        return;
+    // "params" is accepted too; the kept tree has the state's own type, so the next blob says
+    // "PARAMS".
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()) || ! canBecomeState (*xml))
+        return false;
 
-    // "params" is accepted, but the tree keeps its own type, so the next blob says "PARAMS".
-    xml->setTagName (stateType);
-
-    if (! canBecomeState (*xml))
-        return;
-
-    auto restored = juce::ValueTree::fromXml (*xml);
-    prepareForReplaceState (restored, apvts);
-    apvts.replaceState (restored);
+    apvts.replaceState (keptTreeOf (*xml, apvts));
+    return true;
 }
 } // namespace PluginState

@@ -1,5 +1,5 @@
-// What both fuzz programs share: a JUCE environment with a temporary HOME, two processors that
-// live for the whole run, and the checks made after every input.
+// What the fuzz programs share: libFuzzer's set-up (a JUCE environment with a temporary HOME),
+// two processors that live for the whole run, and the checks made after every input.
 #pragma once
 
 #include "plugin/PluginProcessor.h"
@@ -7,23 +7,31 @@
 #include <cstddef>
 #include <cstdint>
 
-// libFuzzer's entry points, which each fuzz program defines.
+// libFuzzer's entry points: FuzzSupport.cpp defines the set-up, each fuzz program its input.
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 namespace Fuzz
 {
-/** Sets HOME to a fresh temporary folder (removed at exit) and starts JUCE. Call once, from
-    LLVMFuzzerInitialize. */
-void initialise();
-
 /** The processor under test and a second one for round trips, built on first use. */
 BrisvaneProcessor& subject();
 BrisvaneProcessor& witness();
 
-/** Puts a processor back to the same known setting before each input (values away from the
-    defaults, "presetName" "Fuzz Start"), so that every input runs from the same state. */
+/** The known setting every input starts from (values away from the defaults, "presetName"
+    "Fuzz Start"), as a blob this build wrote itself. */
+const juce::MemoryBlock& startBlob();
+
+/** Puts a processor back to that setting: its parameter tree replaced by the one the start
+    blob gave, without parsing the blob again. */
 void reset (BrisvaneProcessor&);
+
+/** Puts the subject back to the start setting before an input, unless the state it last saved
+    (in checkStateRoundTrip) was the start blob itself: then it still holds it, as after every
+    input it refused. */
+void startInput();
+
+/** True when the processor still holds exactly the start setting. */
+bool isUntouched (BrisvaneProcessor&);
 
 /** Aborts unless every parameter is finite and inside its range. */
 void checkParametersAreSane (BrisvaneProcessor&);
@@ -31,11 +39,18 @@ void checkParametersAreSane (BrisvaneProcessor&);
 /** Aborts unless the two processors hold the same four values and "presetName". */
 void checkSameSetting (BrisvaneProcessor&, BrisvaneProcessor&);
 
-/** The state the subject writes, restored into the witness: the two must then agree. */
-void checkStateRoundTrip();
+/** Restores a blob the module itself wrote, and aborts unless it is accepted. Accepted, it sets
+    every value and the name, so the processor's earlier state does not matter. */
+void restoreOwnState (BrisvaneProcessor&, const juce::MemoryBlock& blob);
 
-/** True when the processor still holds exactly what reset() gave it. */
-bool isUntouched (BrisvaneProcessor&);
+/** Aborts unless the tree the processor last saved holds one child per parameter, the switch
+    as 0 or 1, and a name no longer than a kept one may be. */
+void checkSavedTree (BrisvaneProcessor&);
+
+/** The state the subject writes, checked as above and restored into the witness: it must be
+    accepted, and the two must then agree. The start blob's own round trip is checked once, at
+    the start, and not again. */
+void checkStateRoundTrip();
 
 /** Prints the message and aborts, which libFuzzer reports with the input. */
 [[noreturn]] void fail (const char* message);

@@ -6,16 +6,10 @@
 
 #include <climits>
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    Fuzz::initialise();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& processor = Fuzz::subject();
-    Fuzz::reset (processor);
+    Fuzz::startInput();
 
     if (size > 0 && (data[0] & 1) != 0)
     {

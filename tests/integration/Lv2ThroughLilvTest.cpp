@@ -4,6 +4,7 @@
 #include "Lv2Host.h"
 #include "Lv2TestSupport.h"
 #include "RawVst3Module.h"
+#include "StateSamples.h"
 #include "TestEnvironment.h"
 #include "hosting/HostedPlugin.h"
 #include "plugin/PluginProcessor.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <lv2/state/state.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 const std::string pluginUri = BRISVANE_LV2_URI;
 const std::string stateKey = pluginUri + ":StateString";
+const std::string programKey = pluginUri + ":Program";
 constexpr const char* atomString = "http://lv2plug.in/ns/ext/atom#String";
 constexpr const char* atomInt = "http://lv2plug.in/ns/ext/atom#Int";
 
@@ -459,4 +462,60 @@ TEST (Lv2State, SessionTextLilvCannotReadIsRefused)
     const auto before = stateTree (*plugin);
     EXPECT_FALSE (plugin->restoreState ("@prefix broken <"));
     EXPECT_TRUE (stateTree (*plugin)->isEquivalentTo (before.get(), false));
+}
+
+// The session a host saves after restoring a state, opened again in a fresh instance.
+TEST (Lv2State, WhatItAcceptsItRestoresOnTheNextLoad)
+{
+    for (const auto& sample : StateSamples::acceptedOnceLostOnTheNextLoad())
+    {
+        SCOPED_TRACE (sample.name);
+
+        auto first = loadLv2();
+        ASSERT_EQ (first->restoreValue (stateKey, lv2StateText (StateSamples::blobOf (sample.xml)), atomString), 0);
+        const auto saved = stateTree (*first);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getStringAttribute ("presetName"), sample.expectedName);
+        EXPECT_EQ (saved->getChildByAttribute ("id", "input")->getDoubleAttribute ("value"), 3.0);
+
+        auto second = loadLv2();
+        ASSERT_TRUE (second->restoreState (first->saveState()));
+        const auto restored = stateTree (*second);
+        ASSERT_NE (restored, nullptr);
+        EXPECT_TRUE (restored->isEquivalentTo (saved.get(), false))
+            << restored->toString().toStdString().substr (0, 2000) << "\n"
+            << saved->toString().toStdString().substr (0, 2000);
+    }
+}
+
+TEST (Lv2State, SavesTheBypassAsZeroOrOne)
+{
+    for (const auto& [text, expected] : { std::pair{ "1e-30", 0.0 }, { "0.4", 0.0 }, { "0.6", 1.0 } })
+    {
+        SCOPED_TRACE (text);
+        auto plugin = loadLv2();
+        const auto xml = std::string (R"(<PARAMS presetName="B"><PARAM id="bypass" value=")") + text + R"("/></PARAMS>)";
+        ASSERT_EQ (plugin->restoreValue (stateKey, lv2StateText (StateSamples::blobOf (xml)), atomString), 0);
+
+        const auto saved = stateTree (*plugin);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getChildByAttribute ("id", "bypass")->getStringAttribute ("value").getDoubleValue(), expected);
+    }
+}
+
+// JUCE's client hands any 4-byte atom:Int under its program key to setCurrentProgram and reports
+// success; the module has one program, and the filter hands none on, whatever its bytes.
+TEST (Lv2State, NeverHandsAProgramNumberToJuce)
+{
+    const std::string numbers[] = { std::string ("1.AB", 4), std::string ("\0\0\0\0", 4), std::string ("\x05\0\0\0", 4) };
+
+    for (const auto& bytes : numbers)
+    {
+        SCOPED_TRACE (juce::String::toHexString (bytes.data(), (int) bytes.size()));
+        auto plugin = loadLv2();
+        const auto before = stateTree (*plugin);
+
+        EXPECT_EQ (plugin->restoreValue (programKey, bytes, atomInt), LV2_STATE_ERR_NO_PROPERTY);
+        EXPECT_TRUE (stateTree (*plugin)->isEquivalentTo (before.get(), false));
+    }
 }

@@ -2,6 +2,7 @@
 // the module, the plug-in's own blob inside what the client writes, and the hosted instance's
 // save and restore.
 #include "RawVst3Module.h"
+#include "StateSamples.h"
 #include "TestEnvironment.h"
 #include "hosting/HostedPlugin.h"
 #include "plugin/PluginProcessor.h"
@@ -21,6 +22,7 @@ struct ParsedState
     std::optional<juce::String> presetName;
     std::map<juce::String, double> values; // by "id"
     juce::StringArray childTags;
+    juce::MemoryBlock componentState; // the whole of what was read, when it came from a component
 };
 
 /** Checks the framing of the plug-in's blob inside a component state and reads its tree. */
@@ -239,5 +241,71 @@ TEST (ModuleState, IgnoresABlobThatIsNotItsOwn)
         ASSERT_TRUE (parsed.has_value());
         EXPECT_NEAR (parsed->values.at ("input"), 9.0, 1.0e-6);
         EXPECT_EQ (parsed->presetName.value_or ("<absent>"), "Init (Bypass)");
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** What a DAW saves after handing the module a state through IComponent::setState. */
+std::optional<ParsedState> resavedAfter (const juce::MemoryBlock& state)
+{
+    Hosting::HostedPlugin plugin (TestEnvironment::builtBundle());
+
+    if (! plugin.isLoaded())
+    {
+        ADD_FAILURE() << plugin.getError();
+        return std::nullopt;
+    }
+
+    EXPECT_TRUE (RawVst3::setComponentState (plugin.getComponent(), state));
+    const auto saved = RawVst3::getComponentState (plugin.getComponent());
+
+    if (! saved.has_value())
+        return std::nullopt;
+
+    auto parsed = readPluginBlob (*saved);
+
+    // The component state itself, to hand on as the next session's.
+    if (parsed.has_value())
+        parsed->componentState = *saved;
+
+    return parsed;
+}
+} // namespace
+
+TEST (ModuleState, WhatItAcceptsItRestoresOnTheNextLoad)
+{
+    for (const auto& sample : StateSamples::acceptedOnceLostOnTheNextLoad())
+    {
+        SCOPED_TRACE (sample.name);
+
+        const auto first = resavedAfter (StateSamples::blobOf (sample.xml));
+        ASSERT_TRUE (first.has_value());
+        EXPECT_EQ (first->presetName.value_or ("<absent>"), sample.expectedName);
+        EXPECT_EQ (first->values.at ("input"), 3.0);
+
+        if (sample.hasAllFour)
+        {
+            EXPECT_EQ (first->values.at ("drive"), 0.25);
+        }
+
+        // The session saved now, opened again: nothing is lost.
+        const auto next = resavedAfter (first->componentState);
+        ASSERT_TRUE (next.has_value());
+        EXPECT_EQ (next->presetName, first->presetName);
+        EXPECT_EQ (next->values, first->values);
+        EXPECT_EQ (next->childTags.joinIntoString (" "), "PARAM PARAM PARAM PARAM");
+    }
+}
+
+TEST (ModuleState, SavesTheBypassAsZeroOrOne)
+{
+    for (const auto& [text, expected] : { std::pair{ "1e-30", 0.0 }, { "0.4", 0.0 }, { "0.6", 1.0 } })
+    {
+        SCOPED_TRACE (text);
+        const auto saved = resavedAfter (StateSamples::blobOf (std::string (R"(<PARAMS presetName="B"><PARAM id="bypass" value=")") + text + R"("/></PARAMS>)"));
+        ASSERT_TRUE (saved.has_value());
+        EXPECT_EQ (saved->values.at ("bypass"), expected);
     }
 }

@@ -1,6 +1,8 @@
 // The state blob: what getStateInformation writes, and what setStateInformation makes of blobs
 // from anywhere (ours, edited, truncated, hostile).
+#include "StateSamples.h"
 #include "plugin/PluginProcessor.h"
+#include "state/PluginState.h"
 #include "state/UntrustedXml.h"
 
 #include <gtest/gtest.h>
@@ -362,28 +364,6 @@ TEST_F (StateRestore, BlobWithoutPresetNameGivesTheInitUnityFallback)
     EXPECT_FALSE (xmlOfBlob (stateOf (processor))->hasAttribute ("presetName"));
 }
 
-TEST_F (StateRestore, KeepsNestingUpToTheTagLimitAndWritesItAgain)
-{
-    // 7 tags of our own plus 2 per level: as deep as the limit lets a blob be.
-    const auto levels = (int) (UntrustedXml::maxTags - 8) / 2;
-    restore (processor, blobOf (paramsXml (allFour + nested (levels))));
-
-    expectValues (processor, { 0.0f, 3.0f, 0.25f, -2.0f });
-
-    BrisvaneProcessor second;
-    restore (second, stateOf (processor));
-    expectValues (second, { 0.0f, 3.0f, 0.25f, -2.0f });
-
-    int depth = 0;
-    const auto xml = xmlOfBlob (stateOf (second));
-    ASSERT_NE (xml, nullptr);
-
-    for (auto* e = xml->getChildByName ("a"); e != nullptr; e = e->getChildByName ("a"))
-        ++depth;
-
-    EXPECT_EQ (depth, levels);
-}
-
 TEST_F (StateRestore, ReadsEscapedAndNonAsciiTextInTheName)
 {
     restore (processor, blobOf (paramsXml (allFour, " presetName=\"A&amp;B &lt;&gt; &quot;q&apos; &#233;&#x1F600; \xc3\xb1\xf0\x9f\x8e\xb8\"")));
@@ -393,31 +373,172 @@ TEST_F (StateRestore, ReadsEscapedAndNonAsciiTextInTheName)
                juce::String (juce::CharPointer_UTF8 ("A&B <> \"q' \xc3\xa9\xf0\x9f\x98\x80 \xc3\xb1\xf0\x9f\x8e\xb8")));
 }
 
-TEST_F (StateRestore, KeepsUnknownChildrenAndAttributesAndWritesThemAgain)
+TEST_F (StateRestore, KeepsOnlyTheNameAndOneChildPerParameter)
 {
-    const std::string unknown = R"(<PARAM id="future" value="7"/><Extra note="x"><Inner deep="1"/></Extra>)";
-    restore (processor, blobOf (paramsXml (allFour + unknown, R"( presetName="P" version="2")")));
+    // Unknown attributes, children naming no parameter, nested children, a parameter named
+    // twice (the last counts) and under another tag: the tree keeps what the module reads.
+    const std::string unknownAndKnown = R"(<PARAM id="future" value="7"/><Extra note="x"><Inner deep="1"/></Extra>)"
+                                        R"(<PARAM id="bypass" value="0"/><PARAM id="input" value="9" unit="dB"><Sub/></PARAM>)"
+                                        R"(<Knob id="drive" value="0.25"/><PARAM id="output" value="-2"/><PARAM id="input" value="3"/>)";
+    restore (processor, blobOf (paramsXml (unknownAndKnown, R"( presetName="P" version="2")")));
 
     expectValues (processor, { 0.0f, 3.0f, 0.25f, -2.0f });
 
     const auto xml = xmlOfBlob (stateOf (processor));
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getStringAttribute ("version"), "2");
+    ASSERT_EQ (xml->getNumAttributes(), 1);
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), "P");
 
-    const auto* future = xml->getChildByAttribute ("id", "future");
-    ASSERT_NE (future, nullptr);
-    EXPECT_EQ (future->getStringAttribute ("value"), "7");
+    juce::StringArray children;
 
-    const auto* extra = xml->getChildByName ("Extra");
-    ASSERT_NE (extra, nullptr);
-    EXPECT_EQ (extra->getStringAttribute ("note"), "x");
-    ASSERT_NE (extra->getChildByName ("Inner"), nullptr);
-    EXPECT_EQ (extra->getChildByName ("Inner")->getStringAttribute ("deep"), "1");
+    for (const auto* child : xml->getChildIterator())
+    {
+        children.add (child->getTagName() + " " + child->getStringAttribute ("id"));
+        EXPECT_EQ (child->getNumAttributes(), 2) << child->toString();
+        EXPECT_EQ (child->getNumChildElements(), 0) << child->toString();
+    }
 
-    // And they travel on through a second instance.
-    BrisvaneProcessor second;
-    restore (second, stateOf (processor));
-    EXPECT_NE (xmlOfBlob (stateOf (second))->getChildByAttribute ("id", "future"), nullptr);
+    // In the places of the children that count, in the form the module writes.
+    EXPECT_EQ (children.joinIntoString (", "), "PARAM bypass, PARAM drive, PARAM output, PARAM input");
+}
+
+TEST_F (StateRestore, AcceptsNestingUpToTheTagLimitAndKeepsNoneOfIt)
+{
+    // 7 tags of our own plus 2 per level: as deep as the limit lets a blob be.
+    const auto levels = (int) (UntrustedXml::maxTags - 8) / 2;
+    restore (processor, blobOf (paramsXml (allFour + nested (levels))));
+
+    expectValues (processor, { 0.0f, 3.0f, 0.25f, -2.0f });
+
+    const auto xml = xmlOfBlob (stateOf (processor));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByName ("a"), nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 4);
+}
+
+//==============================================================================
+/** A blob that is accepted, what the processor then holds, and whether the blob it then writes
+    is accepted again, restores the same and is written again unchanged. */
+struct AcceptedBlob
+{
+    const char* name;
+    std::function<juce::MemoryBlock()> make;
+    Values expected;
+    std::function<juce::String()> expectedName;
+};
+
+void PrintTo (const AcceptedBlob& c, std::ostream* out) { *out << c.name; }
+
+class AcceptedBlobs : public StateRestore, public ::testing::WithParamInterface<AcceptedBlob>
+{
+};
+
+/** Restores the blob, which must be accepted and give the values and the name; then the blob
+    the processor writes, opened in a fresh instance as a session saved now would be, must be
+    accepted, give the same, and be written again unchanged. */
+void expectAcceptedAndRestoredAgain (BrisvaneProcessor& processor, const juce::MemoryBlock& blob, const Values& expected, const juce::String& expectedName)
+{
+    ASSERT_TRUE (PluginState::restore (processor.apvts, processor.presetManager.getStateTreeLock(), blob.getData(), (int) blob.getSize()));
+
+    expectValues (processor, expected);
+    EXPECT_EQ (processor.presetManager.getActivePresetName(), expectedName);
+
+    const auto saved = stateOf (processor);
+    BrisvaneProcessor next;
+    ASSERT_TRUE (PluginState::restore (next.apvts, next.presetManager.getStateTreeLock(), saved.getData(), (int) saved.getSize()))
+        << "the instance's own state was refused";
+
+    expectValues (next, expected);
+    EXPECT_EQ (next.presetManager.getActivePresetName(), expectedName);
+    EXPECT_EQ (stateOf (next), saved);
+}
+
+TEST_P (AcceptedBlobs, RestoreTheSameSettingAndNameOnTheNextLoad)
+{
+    const auto& c = GetParam();
+    expectAcceptedAndRestoredAgain (processor, c.make(), c.expected, c.expectedName());
+}
+
+TEST_F (StateRestore, BlobsOnceLostOnTheNextLoadRestoreTheSame)
+{
+    for (const auto& sample : StateSamples::acceptedOnceLostOnTheNextLoad())
+    {
+        SCOPED_TRACE (sample.name);
+        SetUp();
+        expectAcceptedAndRestoredAgain (processor, StateSamples::blobOf (sample.xml), sample.hasAllFour ? Values{ 0.0f, 3.0f, 0.25f, -2.0f } : Values{ 0.0f, 3.0f, 0.5f, -5.0f }, sample.expectedName);
+    }
+}
+
+const Values fromAllFour{ 0.0f, 3.0f, 0.25f, -2.0f };
+
+// clang-format off
+static const AcceptedBlob acceptedBlobs[] = {
+    { "OtherAttributeThatGrowsWhenEscaped", [] { return blobOf (paramsXml (allFour, " presetName=\"N\" note=\"" + std::string (70000, '>') + "\"")); },
+      fromAllFour, [] { return juce::String ("N"); } },
+    { "NameOfTheLongestUserPreset", [] { return blobOf (paramsXml (allFour, " presetName=\"" + StateSamples::repeated ("\xe2\x82\xac", PluginState::maxPresetNameLength) + "\"")); },
+      fromAllFour, [] { return juce::String::repeatedString (juce::CharPointer_UTF8 ("\xe2\x82\xac"), PluginState::maxPresetNameLength); } },
+    { "NameOneCharacterLonger", [] { return blobOf (paramsXml (allFour, " presetName=\"" + std::string ((size_t) PluginState::maxPresetNameLength, 'n') + "&amp;\"")); },
+      fromAllFour, [] { return juce::String::repeatedString ("n", PluginState::maxPresetNameLength); } },
+    { "NoNameAtAll", [] { return blobOf (paramsXml (allFour, "")); }, fromAllFour, [] { return juce::String ("Init (Unity)"); } },
+    { "NoChildren", [] { return blobOf (paramsXml ("")); }, { 1.0f, 6.0f, 0.5f, -5.0f }, [] { return juce::String ("From Blob"); } },
+    { "NotNumbersAndNoValue", [] { return blobOf (paramsXml (R"(<PARAM id="bypass" value="x"/><PARAM id="input"/><PARAM id="drive" value="nan"/><PARAM id="output" value="1e999"/>)")); },
+      { 1.0f, 0.0f, 0.5f, 12.0f }, [] { return juce::String ("From Blob"); } },
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P (Blobs, AcceptedBlobs, ::testing::ValuesIn (acceptedBlobs), [] (const auto& testInfo)
+                          { return std::string (testInfo.param.name); });
+
+TEST_F (StateRestore, StoresTheSwitchAsTheZeroOrOneItTakes)
+{
+    const std::pair<const char*, float> cases[] = {
+        { "1e-30", 0.0f },
+        { "0.4", 0.0f },
+        { "0.49999", 0.0f },
+        { "0.5", 1.0f },
+        { "0.6", 1.0f },
+        { "1", 1.0f },
+        { "7", 1.0f },
+        { "-7", 0.0f },
+        { "0", 0.0f }
+    };
+
+    for (const auto& [text, expected] : cases)
+    {
+        SCOPED_TRACE (text);
+
+        // From either side, so that both "the same as before" and "a change" are seen.
+        for (const auto start : { 0.0f, 1.0f })
+        {
+            set (processor, "bypass", start);
+            restore (processor, blobOf (paramsXml (std::string (R"(<PARAM id="bypass" value=")") + text + R"("/>)")));
+
+            EXPECT_EQ (valuesOf (processor).bypass, expected);
+            EXPECT_EQ (processor.apvts.getParameter ("bypass")->getValue(), expected);
+            EXPECT_EQ (UntrustedXml::readNumber (savedValues (processor).at ("bypass")), (double) expected)
+                << savedValues (processor).at ("bypass");
+        }
+    }
+}
+
+TEST (PluginState, TheLargestStateKeptIsFarWithinTheLimits)
+{
+    // The name that takes the most room written out ('"' becomes "&quot;"), and the values with
+    // the longest texts.
+    BrisvaneProcessor processor;
+    processor.presetManager.setActivePresetName (juce::String::repeatedString ("\"", 10 * PluginState::maxPresetNameLength));
+    set (processor, "bypass", 1.0f);
+    set (processor, "input", 23.9f);
+    set (processor, "drive", 0.999f);
+    set (processor, "output", -19.9f);
+
+    const auto blob = stateOf (processor);
+    const std::string text (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
+
+    EXPECT_LT (text.size(), 2048u) << text;
+    EXPECT_EQ (std::count (text.begin(), text.end(), '<'), 7) << text;
+    EXPECT_TRUE (UntrustedXml::isSafeToParse (text.data(), text.size()));
+    EXPECT_EQ (processor.presetManager.getActivePresetName().length(), PluginState::maxPresetNameLength);
 }
 
 //==============================================================================
