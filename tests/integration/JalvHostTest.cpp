@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +40,32 @@ std::string run (const std::string& command)
     return output;
 }
 
+/** Held while one JACK server starts. On a machine where no JACK server has run yet, two servers
+    starting at once both create JACK's shared registry, and one of them fails to start; so the
+    tests' servers start one at a time. */
+class ServerStartLock
+{
+public:
+    ServerStartLock()
+        : fd (::open ("/tmp/brisvane-test-jackd.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666))
+    {
+        if (fd >= 0)
+            flock (fd, LOCK_EX);
+    }
+
+    ~ServerStartLock()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    ServerStartLock (const ServerStartLock&) = delete;
+    ServerStartLock& operator= (const ServerStartLock&) = delete;
+
+private:
+    int fd;
+};
+
 /** A JACK server on the dummy driver, 48 kHz in blocks of 512, under a name no other test uses;
     the jalv commands below reach it through JACK_DEFAULT_SERVER. */
 class JalvHost : public testing::Test
@@ -50,6 +77,7 @@ protected:
         setenv ("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
         setenv ("LV2_PATH", (lv2Bundle().getParentDirectory().getFullPathName().toStdString() + ":/usr/lib/lv2").c_str(), 1);
 
+        const ServerStartLock oneAtATime;
         server = fork();
 
         if (server == 0)
