@@ -4,7 +4,7 @@
 
 #include "Lv2HostSync.h"
 #include "engine/ChainState.h"
-#include "presets/Presets.h"
+#include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
