@@ -1,5 +1,6 @@
 // The state blob: what getStateInformation writes, and what setStateInformation makes of blobs
 // from anywhere (ours, edited, truncated, hostile).
+#include "ParameterValues.h"
 #include "StateSamples.h"
 #include "plugin/PluginProcessor.h"
 #include "state/HostState.h"
@@ -15,32 +16,7 @@
 
 namespace
 {
-struct Values
-{
-    float bypass, input, drive, output;
-};
-
-Values valuesOf (BrisvaneProcessor& processor)
-{
-    auto raw = [&] (const char* id)
-    { return processor.apvts.getRawParameterValue (id)->load(); };
-    return { raw ("bypass"), raw ("input"), raw ("drive"), raw ("output") };
-}
-
-void set (BrisvaneProcessor& processor, const char* id, float plain)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
-void expectValues (BrisvaneProcessor& processor, const Values& expected)
-{
-    const auto actual = valuesOf (processor);
-    EXPECT_FLOAT_EQ (actual.bypass, expected.bypass);
-    EXPECT_FLOAT_EQ (actual.input, expected.input);
-    EXPECT_FLOAT_EQ (actual.drive, expected.drive);
-    EXPECT_FLOAT_EQ (actual.output, expected.output);
-}
+using namespace ParameterValues;
 
 /** A blob in JUCE's framing with the given header fields and text (not zero-terminated unless
     asked). */
