@@ -159,6 +159,16 @@ BrisvaneProcessor& witness()
 
 const juce::MemoryBlock& startBlob() { return startBlobStorage(); }
 
+juce::MemoryBlock framedBlob (const uint8_t* data, size_t size)
+{
+    juce::MemoryOutputStream blob;
+    blob.writeInt (0x21324356);
+    blob.writeInt ((int) size);
+    blob.write (data, size);
+    blob.writeByte (0);
+    return blob.getMemoryBlock();
+}
+
 void startInput()
 {
     if (! subjectSavedTheStart)
