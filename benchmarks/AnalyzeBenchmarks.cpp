@@ -6,7 +6,7 @@
 // Counters: seconds (the whole analyze run), floor_seconds (`brisvane-host info` on the same
 // module in the same loop: starting the program and loading the module, the least any hosted
 // run costs), ratio_to_floor, and measuring_seconds (the difference: the tones themselves).
-#include "presets/Presets.h"
+#include "presets/PresetManager.h"
 
 #include <benchmark/benchmark.h>
 

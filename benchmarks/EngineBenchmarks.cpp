@@ -8,11 +8,13 @@
 // stereo), floor_ns_per_frame and ratio_to_floor (the plain floor: one sample at a time),
 // split_floor_ns_per_frame and ratio_to_split_floor (the same work with the tanh calls in a
 // loop of their own). Moving parameters use the floors with the gain law's pow and sqrt.
+#include "Programme.h"
 #include "engine/Chain.h"
 #include "engine/ChunkedChain.h"
 #include "engine/SaturationStages.h"
 #include "engine/ScopedFlushToZero.h"
 #include "plugin/PluginProcessor.h"
+#include "state/ParameterIds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,8 +37,9 @@ double secondsBetween (Clock::time_point a, Clock::time_point b)
 }
 
 //==============================================================================
-/** Two seconds of music-like stereo at about -6 dBFS peaks: tones, a low body and noise. The
-    engine's settings keep its soft clipper mostly idle, as on real material. */
+/** Over a second of music-like stereo (the tests' music programme, tones and noise) at about
+    -6 dBFS peaks, made once: the engine's settings keep its soft clipper mostly idle, as on real
+    material. */
 struct Programme
 {
     static constexpr int length = 1 << 16;
@@ -46,15 +49,12 @@ struct Programme
         : left (length)
         , right (length)
     {
-        juce::Random random (42);
+        auto music = TestSignal::Programme::music (42u);
+        music.fill (left, right);
 
-        for (int i = 0; i < length; ++i)
-        {
-            const double t = (double) i;
-            const float noise = (random.nextFloat() - 0.5f) * 0.05f;
-            left[(size_t) i] = (float) (0.3 * std::sin (t * 0.0627) + 0.15 * std::sin (t * 0.0041) + 0.05 * std::sin (t * 0.71)) + noise;
-            right[(size_t) i] = (float) (0.3 * std::sin (t * 0.0581 + 1.0) + 0.15 * std::sin (t * 0.0043)) - noise;
-        }
+        for (auto* channel : { &left, &right })
+            for (auto& x : *channel)
+                x *= 0.7f;
     }
 
     /** Copies the next block into the buffer, wrapping round. */
@@ -294,6 +294,14 @@ void timeAgainstFloor (benchmark::State& state, const ChainState& designed, bool
     state.SetItemsProcessed (frames);
 }
 
+/** A chain state prepared for the rate with the steady settings, as a prepared processor's. */
+ChainState preparedChain (double rate)
+{
+    ChainState chain;
+    chain.prepare (rate, { steadyInputDb, steadyDrive, steadyOutputDb });
+    return chain;
+}
+
 //==============================================================================
 void processBlockBenchmark (benchmark::State& state)
 {
@@ -301,32 +309,24 @@ void processBlockBenchmark (benchmark::State& state)
     const bool automated = state.range (2) != 0;
 
     BrisvaneProcessor processor;
-    setParameter (processor, "input", steadyInputDb);
-    setParameter (processor, "drive", steadyDrive);
-    setParameter (processor, "output", steadyOutputDb);
+    setParameter (processor, ParameterIds::input, steadyInputDb);
+    setParameter (processor, ParameterIds::drive, steadyDrive);
+    setParameter (processor, ParameterIds::output, steadyOutputDb);
     processor.prepareToPlay (rate, (int) state.range (1));
     juce::MidiBuffer midi;
 
     timeAgainstFloor (
         state,
-        processor.getChainState(),
+        preparedChain (rate),
         automated,
         [&] (juce::AudioBuffer<float>& b)
         { processor.processBlock (b, midi); },
         [&] (const Automation& a)
         {
-            setParameter (processor, "input", a.inputDb());
-            setParameter (processor, "drive", a.drive());
-            setParameter (processor, "output", a.outputDb());
+            setParameter (processor, ParameterIds::input, a.inputDb());
+            setParameter (processor, ParameterIds::drive, a.drive());
+            setParameter (processor, ParameterIds::output, a.outputDb());
         });
-}
-
-/** A chain state prepared for the rate with the steady settings, as a prepared processor's. */
-ChainState preparedChain (double rate)
-{
-    ChainState chain;
-    chain.prepare (rate, { steadyInputDb, steadyDrive, steadyOutputDb });
-    return chain;
 }
 
 /** The engine's block function as processBlock runs it, inside the denormal scope, without the

@@ -6,6 +6,7 @@
 #include "EditorImages.h"
 #include "Look.h"
 #include "plugin/PluginProcessor.h"
+#include "state/ParameterIds.h"
 
 //==============================================================================
 BrisvaneEditor::BrisvaneEditor (BrisvaneProcessor& p)
@@ -39,7 +40,7 @@ BrisvaneEditor::BrisvaneEditor (BrisvaneProcessor& p)
     addAndMakeVisible (bypassButton);
 
     auto& apvts = audioProcessor.apvts;
-    bypassAttachment = std::make_unique<ButtonAttachment> (apvts, "bypass", bypassButton);
+    bypassAttachment = std::make_unique<ButtonAttachment> (apvts, ParameterIds::bypass, bypassButton);
 
     setupKnob (inputKnob, inputLabel, "INPUT", "Ganancia de entrada (0 a +24 dB): empuja el circuito");
     setupKnob (driveKnob, driveLabel, "DRIVE", "Cantidad de caracter analogico (0 a 100%)");
@@ -47,9 +48,9 @@ BrisvaneEditor::BrisvaneEditor (BrisvaneProcessor& p)
 
     // The attachments give each knob its parameter's range, step, default (double-click) and
     // text conversions; the editor's own value display replaces the texts afterwards.
-    inputAttachment = std::make_unique<SliderAttachment> (apvts, "input", inputKnob);
-    driveAttachment = std::make_unique<SliderAttachment> (apvts, "drive", driveKnob);
-    outputAttachment = std::make_unique<SliderAttachment> (apvts, "output", outputKnob);
+    inputAttachment = std::make_unique<SliderAttachment> (apvts, ParameterIds::input, inputKnob);
+    driveAttachment = std::make_unique<SliderAttachment> (apvts, ParameterIds::drive, driveKnob);
+    outputAttachment = std::make_unique<SliderAttachment> (apvts, ParameterIds::output, outputKnob);
 
     inputKnob.textFromValueFunction = [] (double value)
     { return juce::String (value, 1) + " dB"; };

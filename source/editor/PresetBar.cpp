@@ -5,7 +5,7 @@
 
 #include "Look.h"
 #include "plugin/PluginProcessor.h"
-#include "presets/Presets.h"
+#include "presets/PresetManager.h"
 
 void BrisvaneEditor::setupPresetBar()
 {

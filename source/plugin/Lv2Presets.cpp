@@ -1,6 +1,7 @@
 #include "Lv2Presets.h"
 
 #include "PluginProcessor.h"
+#include "state/ParameterIds.h"
 
 #include <iostream>
 
@@ -21,7 +22,7 @@ juce::String quoted (const juce::String& text)
 
 /** The text JUCE's LV2 client stores and restores for the processor's state after choosing the
     row in the editor: the values and "presetName" it sets, and no bypass, which a restore then
-    leaves as it is (PluginState::restore keeps a parameter the blob does not name). */
+    leaves as it is (HostState::restore keeps a parameter the blob does not name). */
 juce::String stateTextAfterChoosing (BrisvaneProcessor& processor, int index)
 {
     processor.presetManager.applyFactoryPreset (index);
@@ -33,7 +34,7 @@ juce::String stateTextAfterChoosing (BrisvaneProcessor& processor, int index)
     if (xml == nullptr)
         return {};
 
-    if (auto* bypass = xml->getChildByAttribute ("id", "bypass"))
+    if (auto* bypass = xml->getChildByAttribute ("id", ParameterIds::bypass))
         xml->removeChildElement (bypass, true);
 
     juce::MemoryBlock withoutBypass;

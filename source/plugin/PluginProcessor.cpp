@@ -1,8 +1,9 @@
 #include "PluginProcessor.h"
 
 #include "engine/ChunkedChain.h"
+#include "state/HostState.h"
+#include "state/ParameterIds.h"
 #include "state/Parameters.h"
-#include "state/PluginState.h"
 
 //==============================================================================
 BrisvaneProcessor::BrisvaneProcessor()
@@ -12,17 +13,17 @@ BrisvaneProcessor::BrisvaneProcessor()
     , apvts (*this, nullptr, "PARAMS", createParameterLayout())
     , presetManager (apvts)
 {
-    bypassValue = apvts.getRawParameterValue ("bypass");
-    inputValue = apvts.getRawParameterValue ("input");
-    driveValue = apvts.getRawParameterValue ("drive");
-    outputValue = apvts.getRawParameterValue ("output");
+    bypassValue = apvts.getRawParameterValue (ParameterIds::bypass);
+    inputValue = apvts.getRawParameterValue (ParameterIds::input);
+    driveValue = apvts.getRawParameterValue (ParameterIds::drive);
+    outputValue = apvts.getRawParameterValue (ParameterIds::output);
 
     // Every new instance starts on the first factory preset, "Init (Bypass)".
     if (! PresetManager::factory().empty())
         presetManager.applyFactoryPreset (0);
 
     if (wrapperType == wrapperType_LV2)
-        if (auto* bypass = apvts.getParameter ("bypass"))
+        if (auto* bypass = apvts.getParameter (ParameterIds::bypass))
             lv2HostSync = std::make_unique<Lv2HostSync> (*this, *bypass);
 }
 
@@ -89,7 +90,7 @@ juce::AudioProcessorParameter* BrisvaneProcessor::getBypassParameter() const
     if (! apvts.state.isValid() || wrapperType == wrapperType_LV2)
         return nullptr;
 
-    return apvts.getParameter ("bypass");
+    return apvts.getParameter (ParameterIds::bypass);
 }
 
 bool BrisvaneProcessor::hasEditor() const { return true; }
@@ -103,12 +104,12 @@ void BrisvaneProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void BrisvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    PluginState::write (apvts, presetManager.getStateTreeLock(), destData);
+    HostState::write (apvts, presetManager.getStateTreeLock(), destData);
 }
 
 void BrisvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    PluginState::restore (apvts, presetManager.getStateTreeLock(), data, sizeInBytes);
+    HostState::restore (apvts, presetManager.getStateTreeLock(), data, sizeInBytes);
 
     // JUCE tells the host only of the values the restore changed; a host whose controls were
     // elsewhere (an undo, a preset over a changed setting) is to see all of them.

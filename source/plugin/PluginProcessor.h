@@ -4,7 +4,7 @@
 
 #include "Lv2HostSync.h"
 #include "engine/ChainState.h"
-#include "presets/Presets.h"
+#include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -66,20 +66,6 @@ public:
         processor; null otherwise. */
     Lv2HostSync* getLv2HostSync() noexcept { return lv2HostSync.get(); }
 
-    /** Designs the ten biquads for currentSampleRate; writes coefficients only. */
-    void configureFilters() noexcept;
-
-    // Read-only views for tests and tools.
-    const ChainState& getChainState() const noexcept { return chain; }
-    const ToneChannel& getToneChannel (int channel) const noexcept { return chain.tone[channel]; }
-    double getDcCoefficient() const noexcept { return chain.dcCoefficient; }
-    double getCurrentSampleRate() const noexcept { return chain.currentSampleRate; }
-    const LinearSmoother& getInputSmoother() const noexcept { return chain.inputSmoother; }
-    const LinearSmoother& getDriveSmoother() const noexcept { return chain.driveSmoother; }
-    const LinearSmoother& getOutputGainSmoother() const noexcept { return chain.outputGainSmoother; }
-
-    static constexpr double rampSeconds = ChainState::rampSeconds;
-
 private:
     std::atomic<float>* bypassValue = nullptr;
     std::atomic<float>* inputValue = nullptr;
@@ -92,6 +78,12 @@ private:
     ChainState chain;
 
     std::unique_ptr<Lv2HostSync> lv2HostSync;
+
+    /** The filter design on its own: the ten biquads for the chain's stored sample rate,
+        coefficients only, memories left as they are. prepareToPlay runs the same step within the
+        chain's preparation (ChainState::prepare), after storing the rate and clearing the
+        memories. */
+    void configureFilters() noexcept;
 
     /** The three sound parameters, read once each from the raw atomics. */
     ChainParameters currentParameters() const noexcept;

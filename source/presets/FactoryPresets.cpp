@@ -1,6 +1,6 @@
 // The factory table: 47 rows, grouped by name (Init, Console, drums, bass, lead and synth, pad,
 // vocal, master, FX).
-#include "Presets.h"
+#include "PresetManager.h"
 
 const std::vector<FactoryPreset>& PresetManager::factory()
 {

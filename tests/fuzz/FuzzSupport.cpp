@@ -1,6 +1,6 @@
 #include "FuzzSupport.h"
 
-#include "state/PluginState.h"
+#include "state/HostState.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -159,6 +159,16 @@ BrisvaneProcessor& witness()
 
 const juce::MemoryBlock& startBlob() { return startBlobStorage(); }
 
+juce::MemoryBlock framedBlob (const uint8_t* data, size_t size)
+{
+    juce::MemoryOutputStream blob;
+    blob.writeInt (0x21324356);
+    blob.writeInt ((int) size);
+    blob.write (data, size);
+    blob.writeByte (0);
+    return blob.getMemoryBlock();
+}
+
 void startInput()
 {
     if (! subjectSavedTheStart)
@@ -226,7 +236,7 @@ void checkSameSetting (BrisvaneProcessor& a, BrisvaneProcessor& b)
 
 void restoreOwnState (BrisvaneProcessor& processor, const juce::MemoryBlock& blob)
 {
-    if (! PluginState::restore (processor.apvts, processor.presetManager.getStateTreeLock(), blob.getData(), (int) blob.getSize()))
+    if (! HostState::restore (processor.apvts, processor.presetManager.getStateTreeLock(), blob.getData(), (int) blob.getSize()))
         fail ("the module's own saved state was refused");
 }
 
@@ -237,7 +247,7 @@ void checkSavedTree (BrisvaneProcessor& processor)
     if (tree.getNumChildren() != 4)
         fail ("the saved tree has other children than one per parameter");
 
-    if (tree.getProperty (PluginState::presetNameKey).toString().length() > PluginState::maxPresetNameLength)
+    if (tree.getProperty (HostState::presetNameKey).toString().length() > HostState::maxPresetNameLength)
         fail ("the saved presetName is longer than a kept one may be");
 
     const auto bypass = (double) tree.getChildWithProperty ("id", "bypass").getProperty ("value", -1.0);

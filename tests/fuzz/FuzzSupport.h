@@ -21,6 +21,11 @@ BrisvaneProcessor& witness();
     "Fuzz Start"), as a blob this build wrote itself. */
 const juce::MemoryBlock& startBlob();
 
+/** The bytes framed as JUCE frames a state blob: its magic number, their length, the bytes and
+    a zero byte. The state fuzzers frame the rest of an input whose first byte is odd, so that
+    mutations reach the XML past a header that JUCE would refuse. */
+juce::MemoryBlock framedBlob (const uint8_t* data, size_t size);
+
 /** Puts a processor back to that setting: its parameter tree replaced by the one the start
     blob gave, without parsing the blob again. */
 void reset (BrisvaneProcessor&);

@@ -226,14 +226,7 @@ Value valueOf (const uint8_t* data, size_t size)
     auto& h = host();
 
     if ((data[0] & 1) != 0)
-    {
-        juce::MemoryOutputStream blob;
-        blob.writeInt (0x21324356);
-        blob.writeInt ((int) (size - 1));
-        blob.write (data + 1, size - 1);
-        blob.writeByte (0);
-        return h.stateText (blob.getMemoryBlock());
-    }
+        return h.stateText (Fuzz::framedBlob (data + 1, size - 1));
 
     return { (data[0] & 2) != 0 ? h.programKey : h.stateKey,
              (data[0] & 4) != 0 ? h.intType : h.stringType,

@@ -13,12 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (size > 0 && (data[0] & 1) != 0)
     {
-        juce::MemoryOutputStream blob;
-        blob.writeInt (0x21324356);
-        blob.writeInt ((int) (size - 1));
-        blob.write (data + 1, size - 1);
-        blob.writeByte (0);
-        processor.setStateInformation (blob.getData(), (int) blob.getDataSize());
+        const auto blob = Fuzz::framedBlob (data + 1, size - 1);
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
     }
     else
     {

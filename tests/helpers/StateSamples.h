@@ -3,7 +3,7 @@
 // bundle. Each once made the module write a state that it then refused on the next load.
 #pragma once
 
-#include "state/PluginState.h"
+#include "state/HostState.h"
 
 #include <juce_core/juce_core.h>
 
@@ -55,7 +55,7 @@ inline std::vector<Sample> acceptedOnceLostOnTheNextLoad()
     return {
         { "NameThatGrowsWhenEscaped",
           declaration + R"(<PARAMS presetName=")" + std::string (70000, '>') + R"(">)" + allFour + "</PARAMS>",
-          juce::String::repeatedString (">", PluginState::maxPresetNameLength),
+          juce::String::repeatedString (">", HostState::maxPresetNameLength),
           true },
         { "ChildrenAddedByTheRestore",
           declaration + R"(<PARAMS presetName="Children">)" + repeated ("<x/>", 1018)

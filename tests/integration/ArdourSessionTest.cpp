@@ -5,7 +5,7 @@
 #include "Lv2TestSupport.h"
 #include "TestEnvironment.h"
 #include "plugin/PluginProcessor.h"
-#include "presets/Presets.h"
+#include "presets/PresetManager.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "TestEnvironment.h"
 #include "hosting/HostedPlugin.h"
 #include "plugin/PluginProcessor.h"
-#include "presets/Presets.h"
+#include "presets/PresetManager.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -79,59 +79,48 @@ Function next (const char* name, const char* version = nullptr) noexcept
     return reinterpret_cast<Function> (symbol);
 }
 
-using MutexFunction = int (*) (pthread_mutex_t*);
-using MutexTimedFunction = int (*) (pthread_mutex_t*, const timespec*);
-using MutexClockFunction = int (*) (pthread_mutex_t*, clockid_t, const timespec*);
-using RwFunction = int (*) (pthread_rwlock_t*);
-using RwTimedFunction = int (*) (pthread_rwlock_t*, const timespec*);
-using SpinFunction = int (*) (pthread_spinlock_t*);
-using CondWaitFunction = int (*) (pthread_cond_t*, pthread_mutex_t*);
-using CondTimedFunction = int (*) (pthread_cond_t*, pthread_mutex_t*, const timespec*);
-using CondClockFunction = int (*) (pthread_cond_t*, pthread_mutex_t*, clockid_t, const timespec*);
-using SemFunction = int (*) (sem_t*);
-using SemTimedFunction = int (*) (sem_t*, const timespec*);
+// Every lock and wait function replaced, with the arguments it forwards and the symbol version
+// to find (null for the default one), and its exception specification as glibc declares it (the
+// waits are cancellation points, so not noexcept). The table makes the next definitions' table,
+// their lookup and the replacements below.
+#define BRISVANE_GUARDED_WAITS(X)                                                                                                          \
+    X (pthread_mutex_lock, (pthread_mutex_t * m), (m), nullptr, noexcept)                                                                  \
+    X (pthread_mutex_trylock, (pthread_mutex_t * m), (m), nullptr, noexcept)                                                               \
+    X (pthread_mutex_timedlock, (pthread_mutex_t * m, const timespec* t), (m, t), nullptr, noexcept)                                       \
+    X (pthread_mutex_clocklock, (pthread_mutex_t * m, clockid_t c, const timespec* t), (m, c, t), nullptr, noexcept)                       \
+    X (pthread_rwlock_rdlock, (pthread_rwlock_t * l), (l), nullptr, noexcept)                                                              \
+    X (pthread_rwlock_wrlock, (pthread_rwlock_t * l), (l), nullptr, noexcept)                                                              \
+    X (pthread_rwlock_tryrdlock, (pthread_rwlock_t * l), (l), nullptr, noexcept)                                                           \
+    X (pthread_rwlock_trywrlock, (pthread_rwlock_t * l), (l), nullptr, noexcept)                                                           \
+    X (pthread_rwlock_timedrdlock, (pthread_rwlock_t * l, const timespec* t), (l, t), nullptr, noexcept)                                   \
+    X (pthread_rwlock_timedwrlock, (pthread_rwlock_t * l, const timespec* t), (l, t), nullptr, noexcept)                                   \
+    X (pthread_spin_lock, (pthread_spinlock_t * l), (l), nullptr, noexcept)                                                                \
+    X (pthread_cond_wait, (pthread_cond_t * c, pthread_mutex_t * m), (c, m), "GLIBC_2.3.2", )                                              \
+    X (pthread_cond_timedwait, (pthread_cond_t * c, pthread_mutex_t * m, const timespec* t), (c, m, t), "GLIBC_2.3.2", )                   \
+    X (pthread_cond_clockwait, (pthread_cond_t * c, pthread_mutex_t * m, clockid_t clock, const timespec* t), (c, m, clock, t), nullptr, ) \
+    X (sem_wait, (sem_t * s), (s), nullptr, )                                                                                              \
+    X (sem_timedwait, (sem_t * s, const timespec* t), (s, t), nullptr, )
 
+/** The next definition of each, as the headers declare it. */
 struct NextFunctions
 {
-    MutexFunction mutexLock, mutexTryLock;
-    MutexTimedFunction mutexTimedLock;
-    MutexClockFunction mutexClockLock;
-    RwFunction rdLock, wrLock, tryRdLock, tryWrLock;
-    RwTimedFunction timedRdLock, timedWrLock;
-    SpinFunction spinLock;
-    CondWaitFunction condWait;
-    CondTimedFunction condTimedWait;
-    CondClockFunction condClockWait;
-    SemFunction semWait;
-    SemTimedFunction semTimedWait;
+#define BRISVANE_NEXT_MEMBER(name, parameters, arguments, version, exceptions) decltype (&::name) name;
+    BRISVANE_GUARDED_WAITS (BRISVANE_NEXT_MEMBER)
+#undef BRISVANE_NEXT_MEMBER
 };
 
 NextFunctions real;
 
 // Before main and before any other thread: the lock functions are looked up once. (dlsym
-// itself may allocate; the allocator needs no lookup.) The unwinder is warmed up too, so
-// that the first recording does not load libgcc_s on an armed thread.
+// itself may allocate; the allocator needs no lookup.) Plain dlsym would hand back the
+// condition variable functions of glibc 2.2.5, which do not work on the condition variables of
+// today's headers: those are looked up by version. The unwinder is warmed up too, so that the
+// first recording does not load libgcc_s on an armed thread.
 __attribute__ ((constructor (101))) void findNextFunctions()
 {
-    real.mutexLock = next<MutexFunction> ("pthread_mutex_lock");
-    real.mutexTryLock = next<MutexFunction> ("pthread_mutex_trylock");
-    real.mutexTimedLock = next<MutexTimedFunction> ("pthread_mutex_timedlock");
-    real.mutexClockLock = next<MutexClockFunction> ("pthread_mutex_clocklock");
-    real.rdLock = next<RwFunction> ("pthread_rwlock_rdlock");
-    real.wrLock = next<RwFunction> ("pthread_rwlock_wrlock");
-    real.tryRdLock = next<RwFunction> ("pthread_rwlock_tryrdlock");
-    real.tryWrLock = next<RwFunction> ("pthread_rwlock_trywrlock");
-    real.timedRdLock = next<RwTimedFunction> ("pthread_rwlock_timedrdlock");
-    real.timedWrLock = next<RwTimedFunction> ("pthread_rwlock_timedwrlock");
-    real.spinLock = next<SpinFunction> ("pthread_spin_lock");
-
-    // Plain dlsym would hand back the condition variable functions of glibc 2.2.5, which do
-    // not work on the condition variables of today's headers.
-    real.condWait = next<CondWaitFunction> ("pthread_cond_wait", "GLIBC_2.3.2");
-    real.condTimedWait = next<CondTimedFunction> ("pthread_cond_timedwait", "GLIBC_2.3.2");
-    real.condClockWait = next<CondClockFunction> ("pthread_cond_clockwait");
-    real.semWait = next<SemFunction> ("sem_wait");
-    real.semTimedWait = next<SemTimedFunction> ("sem_timedwait");
+#define BRISVANE_LOOK_UP(name, parameters, arguments, version, exceptions) real.name = next<decltype (real.name)> (#name, version);
+    BRISVANE_GUARDED_WAITS (BRISVANE_LOOK_UP)
+#undef BRISVANE_LOOK_UP
 
     void* warmUp[4];
     ::backtrace (warmUp, 4);
@@ -318,100 +307,13 @@ extern "C"
     }
 
     //==============================================================================
-    // Locks and waits.
-    int pthread_mutex_lock (pthread_mutex_t* m) noexcept
-    {
-        record ("pthread_mutex_lock");
-        return real.mutexLock (m);
+    // Locks and waits: each records its name and calls the next definition.
+#define BRISVANE_REPLACEMENT(name, parameters, arguments, version, exceptions) \
+    int name parameters exceptions                                             \
+    {                                                                          \
+        record (#name);                                                        \
+        return real.name arguments;                                            \
     }
-
-    int pthread_mutex_trylock (pthread_mutex_t* m) noexcept
-    {
-        record ("pthread_mutex_trylock");
-        return real.mutexTryLock (m);
-    }
-
-    int pthread_mutex_timedlock (pthread_mutex_t* m, const timespec* t) noexcept
-    {
-        record ("pthread_mutex_timedlock");
-        return real.mutexTimedLock (m, t);
-    }
-
-    int pthread_mutex_clocklock (pthread_mutex_t* m, clockid_t c, const timespec* t) noexcept
-    {
-        record ("pthread_mutex_clocklock");
-        return real.mutexClockLock (m, c, t);
-    }
-
-    int pthread_rwlock_rdlock (pthread_rwlock_t* l) noexcept
-    {
-        record ("pthread_rwlock_rdlock");
-        return real.rdLock (l);
-    }
-
-    int pthread_rwlock_wrlock (pthread_rwlock_t* l) noexcept
-    {
-        record ("pthread_rwlock_wrlock");
-        return real.wrLock (l);
-    }
-
-    int pthread_rwlock_tryrdlock (pthread_rwlock_t* l) noexcept
-    {
-        record ("pthread_rwlock_tryrdlock");
-        return real.tryRdLock (l);
-    }
-
-    int pthread_rwlock_trywrlock (pthread_rwlock_t* l) noexcept
-    {
-        record ("pthread_rwlock_trywrlock");
-        return real.tryWrLock (l);
-    }
-
-    int pthread_rwlock_timedrdlock (pthread_rwlock_t* l, const timespec* t) noexcept
-    {
-        record ("pthread_rwlock_timedrdlock");
-        return real.timedRdLock (l, t);
-    }
-
-    int pthread_rwlock_timedwrlock (pthread_rwlock_t* l, const timespec* t) noexcept
-    {
-        record ("pthread_rwlock_timedwrlock");
-        return real.timedWrLock (l, t);
-    }
-
-    int pthread_spin_lock (pthread_spinlock_t* l) noexcept
-    {
-        record ("pthread_spin_lock");
-        return real.spinLock (l);
-    }
-
-    int pthread_cond_wait (pthread_cond_t* c, pthread_mutex_t* m)
-    {
-        record ("pthread_cond_wait");
-        return real.condWait (c, m);
-    }
-
-    int pthread_cond_timedwait (pthread_cond_t* c, pthread_mutex_t* m, const timespec* t)
-    {
-        record ("pthread_cond_timedwait");
-        return real.condTimedWait (c, m, t);
-    }
-
-    int pthread_cond_clockwait (pthread_cond_t* c, pthread_mutex_t* m, clockid_t clock, const timespec* t)
-    {
-        record ("pthread_cond_clockwait");
-        return real.condClockWait (c, m, clock, t);
-    }
-
-    int sem_wait (sem_t* s)
-    {
-        record ("sem_wait");
-        return real.semWait (s);
-    }
-
-    int sem_timedwait (sem_t* s, const timespec* t)
-    {
-        record ("sem_timedwait");
-        return real.semTimedWait (s, t);
-    }
+    BRISVANE_GUARDED_WAITS (BRISVANE_REPLACEMENT)
+#undef BRISVANE_REPLACEMENT
 }

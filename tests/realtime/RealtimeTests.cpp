@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
+#include <pthread.h>
+#include <semaphore.h>
 
 namespace
 {
@@ -55,6 +58,84 @@ TEST (RealtimeGuard, RecordsAllocationsAndLocksOfAnArmedThreadOnly)
     other.join();
     keep (std::malloc (16));
     EXPECT_EQ (RealtimeGuard::eventCount(), 0) << events();
+}
+
+/** The objects the waits below are made on, readied unarmed: a condition variable with its
+    mutex locked, a semaphore that is posted, a spin lock. Mutexes and read-write locks are all
+    zeros, as their static initialisers. */
+struct Condition
+{
+    pthread_mutex_t m{};
+    pthread_cond_t c{};
+    Condition() { ::pthread_mutex_lock (&m); }
+    ~Condition() { ::pthread_mutex_unlock (&m); }
+};
+
+struct Semaphore
+{
+    sem_t s;
+    Semaphore() { ::sem_init (&s, 0, 1); }
+    ~Semaphore() { ::sem_destroy (&s); }
+};
+
+struct Spin
+{
+    pthread_spinlock_t l;
+    Spin() { ::pthread_spin_init (&l, PTHREAD_PROCESS_PRIVATE); }
+    ~Spin() { ::pthread_spin_destroy (&l); }
+};
+
+/** The call on an object of its own, armed for the call alone. */
+template <typename Object>
+std::function<void()> armedOn (void (*call) (Object&))
+{
+    return [call]
+    {
+        Object object{};
+        RealtimeGuard::Scope armed;
+        call (object);
+    };
+}
+
+/** One call of each lock and wait the guard replaces that returns at once on one thread (a
+    plain pthread_cond_wait cannot). */
+struct WaitCase
+{
+    const char* name;
+    std::function<void()> call;
+};
+
+const timespec past{ 0, 0 };
+
+// clang-format off
+const WaitCase waitCases[] = {
+    { "pthread_mutex_trylock",      armedOn<pthread_mutex_t> ([] (pthread_mutex_t& m) { ::pthread_mutex_trylock (&m); }) },
+    { "pthread_mutex_timedlock",    armedOn<pthread_mutex_t> ([] (pthread_mutex_t& m) { ::pthread_mutex_timedlock (&m, &past); }) },
+    { "pthread_mutex_clocklock",    armedOn<pthread_mutex_t> ([] (pthread_mutex_t& m) { ::pthread_mutex_clocklock (&m, CLOCK_MONOTONIC, &past); }) },
+    { "pthread_rwlock_rdlock",      armedOn<pthread_rwlock_t> ([] (pthread_rwlock_t& l) { ::pthread_rwlock_rdlock (&l); }) },
+    { "pthread_rwlock_wrlock",      armedOn<pthread_rwlock_t> ([] (pthread_rwlock_t& l) { ::pthread_rwlock_wrlock (&l); }) },
+    { "pthread_rwlock_tryrdlock",   armedOn<pthread_rwlock_t> ([] (pthread_rwlock_t& l) { ::pthread_rwlock_tryrdlock (&l); }) },
+    { "pthread_rwlock_trywrlock",   armedOn<pthread_rwlock_t> ([] (pthread_rwlock_t& l) { ::pthread_rwlock_trywrlock (&l); }) },
+    { "pthread_rwlock_timedrdlock", armedOn<pthread_rwlock_t> ([] (pthread_rwlock_t& l) { ::pthread_rwlock_timedrdlock (&l, &past); }) },
+    { "pthread_rwlock_timedwrlock", armedOn<pthread_rwlock_t> ([] (pthread_rwlock_t& l) { ::pthread_rwlock_timedwrlock (&l, &past); }) },
+    { "pthread_spin_lock",          armedOn<Spin> ([] (Spin& o) { ::pthread_spin_lock (&o.l); }) },
+    { "pthread_cond_timedwait",     armedOn<Condition> ([] (Condition& o) { ::pthread_cond_timedwait (&o.c, &o.m, &past); }) },
+    { "pthread_cond_clockwait",     armedOn<Condition> ([] (Condition& o) { ::pthread_cond_clockwait (&o.c, &o.m, CLOCK_MONOTONIC, &past); }) },
+    { "sem_wait",                   armedOn<Semaphore> ([] (Semaphore& o) { ::sem_wait (&o.s); }) },
+    { "sem_timedwait",              armedOn<Semaphore> ([] (Semaphore& o) { ::sem_timedwait (&o.s, &past); }) },
+};
+// clang-format on
+
+TEST (RealtimeGuard, RecordsEveryReplacedLockAndWaitByName)
+{
+    for (const auto& c : waitCases)
+    {
+        RealtimeGuard::clear();
+        c.call();
+        const auto recorded = RealtimeGuard::describeEachEvent();
+        ASSERT_FALSE (recorded.empty()) << c.name << " went by unrecorded";
+        EXPECT_EQ (recorded.front().rfind (std::string (c.name) + ":", 0), 0u) << recorded.front();
+    }
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 // Neither may touch the audio, and every open leaves nothing behind (the sanitizer build checks
 // the memory).
 #include "EditorTestSupport.h"
+#include "Programme.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -18,33 +19,13 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-/** A second of stereo programme, looped block by block: tones and noise at about -8 dBFS. */
-struct Programme
+/** The stereo audio both runs process, block by block in the same order: tones and noise. */
+TestSignal::Programme music() { return TestSignal::Programme::music (7u); }
+
+void fill (TestSignal::Programme& programme, juce::AudioBuffer<float>& block)
 {
-    static constexpr int length = 48000;
-    std::vector<float> left, right;
-
-    Programme()
-        : left (length)
-        , right (length)
-    {
-        juce::Random random (7);
-
-        for (int i = 0; i < length; ++i)
-        {
-            const double t = (double) i / sampleRate;
-            left[(size_t) i] = (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t)) + (random.nextFloat() - 0.5f) * 0.1f;
-            right[(size_t) i] = (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 165.0 * t + 0.5)) + (random.nextFloat() - 0.5f) * 0.1f;
-        }
-    }
-
-    void fill (juce::AudioBuffer<float>& block, int blockNumber) const
-    {
-        const int start = (blockNumber * blockSize) % (length - blockSize);
-        block.copyFrom (0, 0, left.data() + start, blockSize);
-        block.copyFrom (1, 0, right.data() + start, blockSize);
-    }
-};
+    programme.fill (block.getWritePointer (0), block.getWritePointer (1), (size_t) block.getNumSamples());
+}
 
 /** FNV-1a over the bits of both channels of a block: one word per block keeps a long run's
     output comparable bit for bit without storing it. */
@@ -73,20 +54,21 @@ void prepareWithSettings (BrisvaneProcessor& processor)
     processor.prepareToPlay (sampleRate, blockSize);
 }
 
-/** The output hashes of the first n blocks of the programme through a fresh processor that
-    never has an editor. */
-std::vector<juce::uint64> referenceRun (const Programme& programme, int n)
+/** The output hashes of the first n blocks of the music through a fresh processor that never
+    has an editor. */
+std::vector<juce::uint64> referenceRun (int n)
 {
     BrisvaneProcessor processor;
     prepareWithSettings (processor);
 
+    auto programme = music();
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
     std::vector<juce::uint64> hashes;
 
     for (int i = 0; i < n; ++i)
     {
-        programme.fill (block, i);
+        fill (programme, block);
         processor.processBlock (block, midi);
         hashes.push_back (hashOf (block));
     }
@@ -124,7 +106,6 @@ TEST (EditorLifecycle, OpensAndClosesFiftyTimesLeavingTheProcessorAsItWas)
 
 TEST (EditorLifecycle, OpeningAndClosingWhileTheAudioRunsLeavesTheAudioUntouched)
 {
-    const Programme programme;
     BrisvaneProcessor processor;
     prepareWithSettings (processor);
 
@@ -135,12 +116,13 @@ TEST (EditorLifecycle, OpeningAndClosingWhileTheAudioRunsLeavesTheAudioUntouched
 
     std::thread audio ([&]
                        {
+                           auto programme = music();
                            juce::AudioBuffer<float> block (2, blockSize);
                            juce::MidiBuffer midi;
 
                            for (int i = 0; ! stop.load() && i < (int) hashes.capacity(); ++i)
                            {
-                               programme.fill (block, i);
+                               fill (programme, block);
                                processor.processBlock (block, midi);
                                hashes.push_back (hashOf (block));
                                blocksDone.store (i + 1);
@@ -167,7 +149,7 @@ TEST (EditorLifecycle, OpeningAndClosingWhileTheAudioRunsLeavesTheAudioUntouched
     audio.join();
 
     ASSERT_GT (hashes.size(), 400u);
-    const auto expected = referenceRun (programme, (int) hashes.size());
+    const auto expected = referenceRun ((int) hashes.size());
 
     int firstDifferent = -1;
 

@@ -276,18 +276,24 @@ TEST (ApplyFactoryPresetEdges, LeavesBypassAsItIs)
 
 TEST (ApplyFactoryPresetEdges, TakesEffectOnTheAudioFromTheNextBlock)
 {
-    auto processor = preparedProcessor (48000.0);
-    processor->presetManager.applyFactoryPreset (3); // "Console Warm"
+    // The processor beside a plain chain that is handed "Console Warm"'s values themselves: from
+    // the next block on, the processor ramps to exactly those targets (the output as its linear
+    // gain), starting at that block's first frame.
+    SideBySide pair;
+    pair.prepare (48000.0);
+    pair.processor.presetManager.applyFactoryPreset (3); // "Console Warm"
 
-    juce::AudioBuffer<float> buffer (2, 64);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    processor->processBlock (buffer, midi);
+    const ChainParameters consoleWarm{ 4.0f, 0.25f, -3.0f };
+    Programme programme (3u);
 
-    EXPECT_EQ (processor->getInputSmoother().getTargetValue(), 4.0f);
-    EXPECT_EQ (processor->getDriveSmoother().getTargetValue(), 0.25f);
-    EXPECT_EQ (processor->getOutputGainSmoother().getTargetValue(), Saturation::gainFromDb (-3.0f));
-    EXPECT_TRUE (processor->getInputSmoother().isRamping());
+    for (int block = 0; block < 30; ++block) // the 1440 frames of the ramps, and more
+    {
+        auto buffer = ProcessorTest::nextBlock (programme, 64);
+        auto expected = buffer;
+        pair.processor.processBlock (buffer, pair.midi);
+        pair.plain.process (expected, consoleWarm, false);
+        ASSERT_EQ (differenceBetween (buffer, expected), "") << "block " << block;
+    }
 }
 
 //==============================================================================

@@ -26,7 +26,7 @@ const Setting settings[] = {
 
 void apply (BrisvaneProcessor& p, const Setting& s)
 {
-    ProcessorTest::setParameter (p, "bypass", 0.0f);
+    ProcessorTest::setParameter (p, ParameterIds::bypass, 0.0f);
     ProcessorTest::apply (p, { s.inputDb, s.drive, s.outputDb });
 }
 
@@ -257,10 +257,11 @@ TEST_P (RepeatedPreparation, SoundsLikeAFreshProcessorPreparedOnceAtTheLastRate)
     auto b = testInput (2);
     processCut (used, a, fixed (512));
     processCut (fresh, b, fixed (512));
-
-    EXPECT_EQ (used.getCurrentSampleRate(), fresh.getCurrentSampleRate());
-    EXPECT_EQ (used.getInputSmoother().getRampLength(), fresh.getInputSmoother().getRampLength());
     EXPECT_EQ (firstDifference (a, b), -1);
+
+    // And after a move of every parameter: the ramps of the two run alike (the rate they were
+    // made for, their length), and so do the filters.
+    EXPECT_EQ (ProcessorTest::probeDifference (used, fresh, finalRate), "");
 }
 
 INSTANTIATE_TEST_SUITE_P (Host,
@@ -276,16 +277,23 @@ TEST (RepeatedPreparation, ARateTheHostCannotMeanIsTakenAs44k1)
 {
     for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
     {
-        BrisvaneProcessor p;
+        BrisvaneProcessor p, at44100;
         apply (p, settings[1]);
+        apply (at44100, settings[1]);
         p.prepareToPlay (rate, 512);
-        EXPECT_EQ (p.getCurrentSampleRate(), 44100.0) << rate;
+        at44100.prepareToPlay (44100.0, 512);
 
         auto audio = testInput (2, 4096);
+        auto expected = audio;
         processCut (p, audio, fixed (512));
+        processCut (at44100, expected, fixed (512));
 
         for (int i = 0; i < audio.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (audio.getSample (0, i)) && std::isfinite (audio.getSample (1, i))) << rate;
+
+        // It sounds like the processor prepared at 44.1 kHz, its ramps included.
+        EXPECT_EQ (firstDifference (audio, expected), -1) << rate;
+        EXPECT_EQ (ProcessorTest::probeDifference (p, at44100, 44100.0), "") << rate;
     }
 }
 } // namespace

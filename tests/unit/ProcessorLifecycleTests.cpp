@@ -1,6 +1,8 @@
 // prepareToPlay and the state before it: identity filters and instant parameters until the
 // first prepare, the same design and empty memories after every prepare, and a usable rate
-// whatever the host passes.
+// whatever the host passes. The processor's signal path is the engine's ChainState (whose own
+// tests hold the design, the pole and the ramp lengths); these hold the processor to running it
+// as the plain chain does, bit for bit.
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,128 +11,169 @@ using namespace ProcessorTest;
 
 namespace
 {
-bool isIdentity (const Biquad& b)
-{
-    return b.b0 == 1.0 && b.b1 == 0.0 && b.b2 == 0.0 && b.a1 == 0.0 && b.a2 == 0.0 && b.z1 == 0.0 && b.z2 == 0.0;
-}
-
-void runNoise (BrisvaneProcessor& processor, int blocks, int seed = 3)
+void runNoise (BrisvaneProcessor& processor, int blocks, uint32_t seed = 3)
 {
     Programme programme (seed);
     juce::MidiBuffer midi;
 
     for (int b = 0; b < blocks; ++b)
     {
-        juce::AudioBuffer<float> buffer (2, 256);
-        programme.fill (buffer);
+        auto buffer = nextBlock (programme, 256);
         processor.processBlock (buffer, midi);
     }
+}
+
+/** Whether a block of digital silence comes out as exact zeros: only when every filter memory
+    is empty (a memory left over rings on in the output). */
+bool silenceStaysSilent (BrisvaneProcessor& processor)
+{
+    juce::AudioBuffer<float> silence (2, 64);
+    silence.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (silence, midi);
+    return silence.getMagnitude (0, 64) == 0.0f;
 }
 } // namespace
 
 //==============================================================================
-TEST (BeforePrepare, EveryFilterStageIsTheIdentityAndTheDcPoleIs0999)
+TEST (BeforePrepare, SoundsLikeTheChainOnANewChainState)
 {
-    BrisvaneProcessor processor;
+    // A new ChainState has identity filters, the pole 0.999 and ramps of length 0 (the engine's
+    // NewChainState tests). A processor whose filters, pole or ramps started otherwise would give
+    // other bits here, where each block brings new values, taken at once.
+    SideBySide pair;
+    Programme programme (17u);
+    const Settings settings[] = { { 6.0f, 0.3f, -3.0f }, { 24.0f, 1.0f, 12.0f }, { 0.0f, 0.0f, -20.0f }, { 10.5f, 0.55f, 2.0f } };
 
-    for (int ch = 0; ch < 2; ++ch)
+    for (int block = 0; block < 12; ++block)
     {
-        const auto& c = processor.getToneChannel (ch);
-
-        for (const auto* b : { &c.highPass, &c.preLowShelf, &c.preHighShelf, &c.postLowShelf, &c.postHighShelf })
-            EXPECT_TRUE (isIdentity (*b)) << "channel " << ch;
-
-        EXPECT_TRUE (memoriesAreEmpty (c));
+        apply (pair.processor, settings[block % 4]);
+        auto buffer = nextBlock (programme, 300);
+        const auto difference = pair.process (buffer);
+        ASSERT_TRUE (difference.isEmpty()) << "block " << block << ": " << difference;
     }
 
-    EXPECT_EQ (processor.getDcCoefficient(), 0.999);
-    EXPECT_EQ (processor.getInputSmoother().getRampLength(), 0);
-    EXPECT_EQ (processor.getDriveSmoother().getRampLength(), 0);
-    EXPECT_EQ (processor.getOutputGainSmoother().getRampLength(), 0);
+    EXPECT_EQ (pair.probe(), "");
+    EXPECT_TRUE (pair.peaksMatch());
 }
 
 TEST (BeforePrepare, ABlockPassesThroughOnlyTheDcBlockerWithNewValuesTakenAtOnce)
 {
     BrisvaneProcessor processor;
-    setParameter (processor, "output", -6.0f);
-    auto buffer = sineBuffer (256, 1000.0, 44100.0, 0.25f);
-    const juce::AudioBuffer<float> input (buffer);
+    setParameter (processor, ParameterIds::output, -6.0f);
     juce::MidiBuffer midi;
 
-    processor.processBlock (buffer, midi);
-
-    // No ramp: the new output gain is there from the first sample.
-    EXPECT_FALSE (processor.getOutputGainSmoother().isRamping());
+    // Identity filters, drive 0: only the DC blocker (pole 0.999) and the gain act. No ramp: the
+    // new output gain is there from the first sample, and stays, block after block.
     const float gain = Saturation::gainFromDb (-6.0f);
-    EXPECT_EQ (processor.getOutputGainSmoother().getCurrentValue(), gain);
+    double x1[2] = {}, y1[2] = {};
 
-    // Identity filters, drive 0: only the DC blocker (pole 0.999) and the gain act.
-    for (int ch = 0; ch < 2; ++ch)
+    for (int block = 0; block < 2; ++block)
     {
-        double x1 = 0.0, y1 = 0.0;
+        auto buffer = sineBuffer (256, 1000.0, 44100.0, 0.25f);
+        const juce::AudioBuffer<float> input (buffer);
+        processor.processBlock (buffer, midi);
 
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
         {
-            const double x = input.getSample (ch, i);
-            const double y = (x - x1) + 0.999 * y1;
-            x1 = x;
-            y1 = y;
-            ASSERT_EQ (buffer.getSample (ch, i), (float) y * gain) << "channel " << ch << " sample " << i;
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const double x = input.getSample (ch, i);
+                const double y = (x - x1[ch]) + 0.999 * y1[ch];
+                x1[ch] = x;
+                y1[ch] = y;
+                ASSERT_EQ (buffer.getSample (ch, i), (float) y * gain) << "block " << block << ", channel " << ch << " sample " << i;
+            }
         }
     }
 }
 
 //==============================================================================
-TEST (Prepare, SetsTheRampLengthsForTheRate)
+class PrepareAtRate : public testing::TestWithParam<double>
 {
-    for (const auto& [rate, length] : { std::pair<double, int>{ 44100.0, 1323 }, { 48000.0, 1440 }, { 96000.0, 2880 } })
+};
+
+TEST_P (PrepareAtRate, RampsAsTheChainPreparedForTheRateDoes)
+{
+    // The ramps' length for the rate is ChainState::prepare's (the engine's PrepareAtRate tests:
+    // 1323, 1440 and 2880 frames); a processor whose ramps ran longer or shorter, or whose filters
+    // were designed for another rate, would give other bits from the first moved block on.
+    SideBySide pair;
+    apply (pair.processor, { 2.0f, 0.1f, -1.0f });
+    pair.prepare (GetParam());
+    apply (pair.processor, { 20.0f, 0.9f, 8.0f });
+
+    Programme programme (6u);
+    const int blocks = probeFrames (GetParam()) / 256;
+
+    for (int block = 0; block < blocks; ++block)
     {
-        auto processor = preparedProcessor (rate);
-        EXPECT_EQ (processor->getInputSmoother().getRampLength(), length);
-        EXPECT_EQ (processor->getDriveSmoother().getRampLength(), length);
-        EXPECT_EQ (processor->getOutputGainSmoother().getRampLength(), length);
+        auto buffer = nextBlock (programme, 256);
+        const auto difference = pair.process (buffer);
+        ASSERT_TRUE (difference.isEmpty()) << "block " << block << ": " << difference;
     }
+
+    EXPECT_EQ (pair.probe(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P (Rates, PrepareAtRate, testing::Values (44100.0, 48000.0, 96000.0), [] (const testing::TestParamInfo<double>& r)
+                          { return std::to_string ((int) r.param) + "Hz"; });
 
 TEST (Prepare, SnapsTheRampsToTheCurrentParameterValues)
 {
-    BrisvaneProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-    apply (processor, { 12.0f, 0.6f, -6.0f });
-    runNoise (processor, 2); // now ramping towards the new values
+    // Prepared again while its ramps run towards new values, the processor must start from those
+    // values with no ramp, as the chain prepared with them does.
+    SideBySide pair;
+    pair.prepare (48000.0);
+    apply (pair.processor, { 12.0f, 0.6f, -6.0f });
+    runNoise (pair.processor, 2); // now ramping towards the new values; the plain chain never was
 
-    processor.prepareToPlay (48000.0, 512);
+    pair.prepare (48000.0);
+    Programme programme (9u);
 
-    EXPECT_FALSE (processor.getInputSmoother().isRamping());
-    EXPECT_EQ (processor.getInputSmoother().getCurrentValue(), plainValue (processor, "input"));
-    EXPECT_EQ (processor.getDriveSmoother().getCurrentValue(), plainValue (processor, "drive"));
-    EXPECT_EQ (processor.getOutputGainSmoother().getCurrentValue(), Saturation::gainFromDb (plainValue (processor, "output")));
+    for (int block = 0; block < 8; ++block)
+    {
+        auto buffer = nextBlock (programme, 256);
+        const auto difference = pair.process (buffer);
+        ASSERT_TRUE (difference.isEmpty()) << "block " << block << ": " << difference;
+    }
+
+    EXPECT_EQ (pair.probe(), "");
 }
 
 TEST (Prepare, TwiceGivesTheSameCoefficientsAndEmptyMemories)
 {
     auto fresh = preparedProcessor (48000.0);
-    const EngineSnapshot expected (*fresh);
 
-    BrisvaneProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-    runNoise (processor, 8);
-    ASSERT_FALSE (memoriesAreEmpty (processor.getToneChannel (0)));
+    // The noise leaves the filters ringing: silence does not come out silent.
+    auto used = preparedProcessor (48000.0);
+    runNoise (*used, 8);
+    ASSERT_FALSE (silenceStaysSilent (*used));
 
     // Another rate in between must leave no trace either.
-    processor.prepareToPlay (96000.0, 64);
-    runNoise (processor, 3);
-    processor.prepareToPlay (48000.0, 1024);
+    used->prepareToPlay (96000.0, 64);
+    runNoise (*used, 3);
+    used->prepareToPlay (48000.0, 1024);
 
-    EXPECT_TRUE (memoriesAreEmpty (processor.getToneChannel (0)));
-    EXPECT_TRUE (memoriesAreEmpty (processor.getToneChannel (1)));
-    EXPECT_TRUE (EngineSnapshot (processor) == expected);
+    EXPECT_TRUE (silenceStaysSilent (*used)) << "a memory was left";
+    EXPECT_TRUE (silenceStaysSilent (*fresh));
+    EXPECT_EQ (probeDifference (*used, *fresh, 48000.0), "");
 }
 
 TEST (Prepare, DesignsBothChannelsAlike)
 {
-    auto processor = preparedProcessor (44100.0);
-    EXPECT_TRUE (EngineSnapshot::sameChannel (processor->getToneChannel (0), processor->getToneChannel (1)));
+    auto processor = preparedProcessor (44100.0, { 8.0f, 0.45f, -6.0f });
+    Programme programme (12u);
+    juce::MidiBuffer midi;
+
+    // The same audio in both channels comes out the same in both, bit for bit.
+    for (int block = 0; block < 20; ++block)
+    {
+        auto buffer = nextBlock (programme, 512);
+        buffer.copyFrom (1, 0, buffer, 0, 0, 512);
+        processor->processBlock (buffer, midi);
+        ASSERT_EQ (firstDifference (buffer.getReadPointer (0), buffer.getReadPointer (1), 512), -1) << "block " << block;
+    }
 }
 
 TEST (Prepare, LeavesThePeaksAlone)
@@ -154,8 +197,9 @@ TEST_P (PrepareWithUnusableRate, Uses44100Instead)
     BrisvaneProcessor processor;
     processor.prepareToPlay (GetParam(), 512);
 
-    EXPECT_EQ (processor.getCurrentSampleRate(), 44100.0);
-    EXPECT_TRUE (EngineSnapshot (processor) == EngineSnapshot (*at44100));
+    // The design, the pole and the ramps of 44.1 kHz: the probe's bits are those of a processor
+    // prepared at 44.1 kHz.
+    EXPECT_EQ (probeDifference (processor, *at44100, 44100.0), "");
 
     // And the signal path runs normally on it.
     auto buffer = sineBuffer (512, 1000.0, 44100.0, 0.5f);

@@ -305,12 +305,16 @@ TEST (NewProcessor, ResettingDriveToItsDefaultGivesFifteenPercent)
     EXPECT_FLOAT_EQ (plainValue (processor, "drive"), 0.15f);
 }
 
-TEST (NewProcessor, HasNoPeaksAndTheDefaultRateYet)
+TEST (NewProcessor, HasNoPeaksAndTheSignalPathOfANewChainState)
 {
-    BrisvaneProcessor processor;
-    EXPECT_EQ (processor.inputPeak.load(), 0.0f);
-    EXPECT_EQ (processor.outputPeak.load(), 0.0f);
-    EXPECT_EQ (processor.getCurrentSampleRate(), 44100.0);
+    SideBySide pair;
+    EXPECT_EQ (pair.processor.inputPeak.load(), 0.0f);
+    EXPECT_EQ (pair.processor.outputPeak.load(), 0.0f);
+
+    // A new ChainState: 44.1 kHz, identity filters, instant ramps (the engine's NewChainState
+    // tests). The rate reaches the sound only through a preparation, which sets it; the rest
+    // sounds, so the probe hears a processor that started from anything else.
+    EXPECT_EQ (pair.probe(), "");
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 // processBlock's behaviour: unity at neutral settings, the hard bypass, mono and extra
 // channels, silence, the output bound under the worst settings and hostile input, and the
-// parameter ramps as they reach the sound.
+// parameter ramps as they reach the sound. Where a test is about the signal path's state, the
+// processor runs beside the plain chain or a twin processor, and the two must sound alike.
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,22 +36,6 @@ bool allFiniteAndWithin (const juce::AudioBuffer<float>& b, float bound)
     return true;
 }
 
-bool stateIsFinite (const BrisvaneProcessor& p)
-{
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const auto& c = p.getToneChannel (ch);
-
-        for (const auto* b : { &c.highPass, &c.preLowShelf, &c.preHighShelf, &c.postLowShelf, &c.postHighShelf })
-            if (! std::isfinite (b->z1) || ! std::isfinite (b->z2))
-                return false;
-
-        if (! std::isfinite (c.dcBlocker.x1) || ! std::isfinite (c.dcBlocker.y1))
-            return false;
-    }
-
-    return true;
-}
 } // namespace
 
 //==============================================================================
@@ -73,19 +58,14 @@ struct BypassFixture : testing::Test
     std::unique_ptr<BrisvaneProcessor> processor = preparedProcessor (48000.0, { 12.0f, 0.6f, -3.0f });
     Programme programme{ 11 };
 
-    juce::AudioBuffer<float> nextBlock (int numSamples = 256)
-    {
-        juce::AudioBuffer<float> b (2, numSamples);
-        programme.fill (b);
-        return b;
-    }
+    juce::AudioBuffer<float> nextBlock (int numSamples = 256) { return ProcessorTest::nextBlock (programme, numSamples); }
 };
 
 TEST_F (BypassFixture, LeavesTheBufferBitIdentical)
 {
     auto warmUp = nextBlock();
     process (*processor, warmUp);
-    setParameter (*processor, "bypass", 1.0f);
+    setParameter (*processor, ParameterIds::bypass, 1.0f);
 
     for (int block = 0; block < 5; ++block)
     {
@@ -100,23 +80,53 @@ TEST_F (BypassFixture, LeavesTheBufferBitIdentical)
 
 TEST_F (BypassFixture, FreezesFiltersRampsAndPeaks)
 {
-    auto first = nextBlock();
-    process (*processor, first);
-    apply (*processor, { 3.0f, 0.1f, 6.0f }); // ramps will start at the next processed block
-    setParameter (*processor, "bypass", 1.0f);
+    // A twin gets the same blocks and values, but no bypassed blocks. Both are in the middle of
+    // their ramps when the bypass comes; while it lasts the values go elsewhere and come back, so
+    // a processor that took them in (a ramp restarted) would sound different afterwards.
+    auto twin = preparedProcessor (48000.0, { 12.0f, 0.6f, -3.0f });
+    const auto both = [&] (const std::function<void (BrisvaneProcessor&)>& f)
+    {
+        f (*processor);
+        f (*twin);
+    };
+    const auto processBoth = [&]
+    {
+        auto buffer = nextBlock();
+        auto forTwin = buffer;
+        process (*processor, buffer);
+        process (*twin, forTwin);
+        return differenceBetween (buffer, forTwin);
+    };
 
-    const EngineSnapshot before (*processor);
+    ASSERT_EQ (processBoth(), "");
+    both ([] (BrisvaneProcessor& p)
+          { apply (p, { 3.0f, 0.1f, 6.0f }); });
+    ASSERT_EQ (processBoth(), ""); // 256 of the ramps' 1440 frames
+
+    setParameter (*processor, ParameterIds::bypass, 1.0f);
     const float inputPeak = processor->inputPeak.load(), outputPeak = processor->outputPeak.load();
 
     for (int block = 0; block < 4; ++block)
     {
+        if (block == 1)
+            apply (*processor, { 20.0f, 1.0f, -6.0f });
+        else if (block == 3)
+            apply (*processor, { 3.0f, 0.1f, 6.0f });
+
         auto buffer = nextBlock();
         process (*processor, buffer);
     }
 
-    EXPECT_TRUE (EngineSnapshot (*processor) == before);
     EXPECT_EQ (processor->inputPeak.load(), inputPeak);
     EXPECT_EQ (processor->outputPeak.load(), outputPeak);
+
+    // Back on, it sounds exactly like the twin: the filters, the ramps and their targets waited.
+    setParameter (*processor, ParameterIds::bypass, 0.0f);
+
+    for (int block = 0; block < 8; ++block)
+        ASSERT_EQ (processBoth(), "") << "block " << block;
+
+    EXPECT_EQ (probeDifference (*processor, *twin, 48000.0), "");
 }
 
 TEST_F (BypassFixture, SwitchedOffResumesFromTheFrozenState)
@@ -133,17 +143,16 @@ TEST_F (BypassFixture, SwitchedOffResumesFromTheFrozenState)
     }
 
     // While bypassed, the settings move and other audio goes by; none of it reaches the state.
-    setParameter (pair.processor, "bypass", 1.0f);
+    setParameter (pair.processor, ParameterIds::bypass, 1.0f);
     apply (pair.processor, { 20.0f, 1.0f, 6.0f });
 
     for (int block = 0; block < 3; ++block)
     {
-        juce::AudioBuffer<float> b (2, 300);
-        bypassedAudio.fill (b);
+        auto b = ProcessorTest::nextBlock (bypassedAudio, 300);
         pair.processor.processBlock (b, pair.midi); // the plain chain never sees these blocks
     }
 
-    setParameter (pair.processor, "bypass", 0.0f);
+    setParameter (pair.processor, ParameterIds::bypass, 0.0f);
 
     // Back on, the filters carry on from their memories and the ramps start from the values
     // they had: exactly what an engine that never saw the bypassed blocks does.
@@ -152,10 +161,10 @@ TEST_F (BypassFixture, SwitchedOffResumesFromTheFrozenState)
         auto b = nextBlock();
         const auto difference = pair.process (b);
         ASSERT_TRUE (difference.isEmpty()) << "block " << block << ": " << difference;
-        ASSERT_TRUE (pair.statesMatch()) << "block " << block;
     }
 
     EXPECT_TRUE (pair.peaksMatch());
+    EXPECT_EQ (pair.probe(), "");
 }
 
 //==============================================================================
@@ -164,21 +173,21 @@ TEST (SignalPath, MonoProcessesChannelZeroOnlyAndLeavesTheSecondChannelStateAlon
     SideBySide pair;
     apply (pair.processor, { 8.0f, 0.45f, -6.0f });
     pair.prepare (48000.0, 1);
-    const ToneChannel untouched = pair.processor.getToneChannel (1);
     Programme programme (21);
 
     for (int block = 0; block < 40; ++block)
     {
-        juce::AudioBuffer<float> buffer (1, 200);
-        programme.fill (buffer);
+        auto buffer = nextBlock (programme, 200, 1);
         const auto difference = pair.process (buffer);
         ASSERT_TRUE (difference.isEmpty()) << "block " << block << ": " << difference;
-        ASSERT_TRUE (pair.statesMatch()) << "block " << block;
     }
 
-    EXPECT_FALSE (memoriesAreEmpty (pair.processor.getToneChannel (0)));
-    EXPECT_TRUE (EngineSnapshot::sameChannel (pair.processor.getToneChannel (1), untouched));
+    // The plain chain's channel 0 did the work and its channel 1 was left alone; the probe, in
+    // stereo, hears both channels of the processor.
+    EXPECT_FALSE (memoriesAreEmpty (pair.plain.state.tone[0]));
+    EXPECT_TRUE (memoriesAreEmpty (pair.plain.state.tone[1]));
     EXPECT_TRUE (pair.peaksMatch());
+    EXPECT_EQ (pair.probe(), "");
 }
 
 TEST (SignalPath, ChannelsBeyondTheSecondAreNeitherReadNorWritten)
@@ -188,7 +197,7 @@ TEST (SignalPath, ChannelsBeyondTheSecondAreNeitherReadNorWritten)
     Programme programme (8);
 
     juce::AudioBuffer<float> four (4, 512);
-    programme.fill (four); // channels 0 and 1
+    fill (programme, four); // channels 0 and 1
     for (int i = 0; i < 512; ++i)
     {
         four.setSample (2, i, std::numeric_limits<float>::quiet_NaN());
@@ -212,17 +221,45 @@ TEST (SignalPath, ChannelsBeyondTheSecondAreNeitherReadNorWritten)
 
 TEST (SignalPath, AnEmptyBufferChangesNothing)
 {
+    // Beside a twin that never gets the empty buffers. Both are in the middle of their ramps, and
+    // the values go elsewhere for the empty buffers and come back: a processor that took them in
+    // (a ramp restarted) would sound different from the twin afterwards.
     auto processor = preparedProcessor (48000.0, { 6.0f, 0.3f, 0.0f });
-    apply (*processor, { 9.0f, 0.5f, -2.0f });
-    const EngineSnapshot before (*processor);
+    auto twin = preparedProcessor (48000.0, { 6.0f, 0.3f, 0.0f });
+
+    for (auto* p : { processor.get(), twin.get() })
+    {
+        apply (*p, { 9.0f, 0.5f, -2.0f });
+        Programme sameAudio (5u);
+        auto buffer = nextBlock (sameAudio, 256);
+        process (*p, buffer);
+    }
+
+    processor->inputPeak = 0.0f;
+    processor->outputPeak = 0.0f;
+    apply (*processor, { 1.0f, 0.9f, 7.0f });
 
     juce::AudioBuffer<float> noSamples (2, 0), noChannels (0, 64);
     process (*processor, noSamples);
     process (*processor, noChannels);
 
-    EXPECT_TRUE (EngineSnapshot (*processor) == before);
     EXPECT_EQ (processor->inputPeak.load(), 0.0f);
     EXPECT_EQ (processor->outputPeak.load(), 0.0f);
+
+    // From here on it sounds like the twin that never had them.
+    apply (*processor, { 9.0f, 0.5f, -2.0f });
+    Programme programme (6u);
+
+    for (int block = 0; block < 6; ++block)
+    {
+        auto buffer = nextBlock (programme, 256);
+        auto forTwin = buffer;
+        process (*processor, buffer);
+        process (*twin, forTwin);
+        ASSERT_EQ (differenceBetween (buffer, forTwin), "") << "block " << block;
+    }
+
+    EXPECT_EQ (probeDifference (*processor, *twin, 48000.0), "");
 }
 
 //==============================================================================
@@ -277,8 +314,12 @@ class OutputBound : public testing::TestWithParam<BoundCase>
 
 TEST_P (OutputBound, NeverExceedsOneAndStaysFinite)
 {
+    // Beside the plain chain, whose filter memories must stay finite: the processor's are the
+    // same, as its output says bit for bit.
     const auto& c = GetParam();
-    auto processor = preparedProcessor (48000.0, c.settings);
+    SideBySide pair;
+    apply (pair.processor, c.settings);
+    pair.prepare (48000.0);
 
     for (int block = 0; block < 50; ++block)
     {
@@ -288,12 +329,14 @@ TEST_P (OutputBound, NeverExceedsOneAndStaysFinite)
             for (int i = 0; i < 512; ++i)
                 buffer.setSample (ch, i, c.sample (block * 512 + i, ch));
 
-        process (*processor, buffer);
+        const auto difference = pair.process (buffer);
         ASSERT_TRUE (allFiniteAndWithin (buffer, 1.0f)) << c.what << ", block " << block;
-        ASSERT_TRUE (stateIsFinite (*processor)) << c.what << ", block " << block;
+        ASSERT_TRUE (difference.isEmpty()) << c.what << ", block " << block << ": " << difference;
+        ASSERT_TRUE (memoriesAreFinite (pair.plain.state)) << c.what << ", block " << block;
     }
 
-    EXPECT_LE (processor->outputPeak.load(), 1.0f);
+    EXPECT_LE (pair.processor.outputPeak.load(), 1.0f);
+    EXPECT_EQ (pair.probe(), "") << c.what;
 }
 
 constexpr Settings loudest{ 24.0f, 1.0f, 12.0f };
@@ -339,8 +382,7 @@ TEST_P (HostileInput, GivesFiniteBoundedOutputAndLeavesTheChannelNormalForTheNex
     pair.prepare (48000.0);
     Programme programme (3);
 
-    juce::AudioBuffer<float> warmUp (2, 512);
-    programme.fill (warmUp);
+    auto warmUp = nextBlock (programme, 512);
     ASSERT_TRUE (pair.process (warmUp).isEmpty());
 
     // A block that is all hostile in channel 0, and hostile every 10th sample in channel 1.
@@ -360,20 +402,20 @@ TEST_P (HostileInput, GivesFiniteBoundedOutputAndLeavesTheChannelNormalForTheNex
     pair.processPlain (clean);
 
     EXPECT_TRUE (allFiniteAndWithin (hostile, 1.0f));
-    EXPECT_TRUE (stateIsFinite (pair.processor));
-    EXPECT_TRUE (pair.statesMatch()) << c.what;
+    EXPECT_TRUE (memoriesAreFinite (pair.plain.state));
     EXPECT_TRUE (sameBits (hostile.getReadPointer (0), clean.getReadPointer (0), 512)) << c.what << " in channel 0";
     EXPECT_TRUE (sameBits (hostile.getReadPointer (1), clean.getReadPointer (1), 512)) << c.what << " in channel 1";
 
     // The next ordinary blocks come out exactly as after the clean block.
     for (int block = 0; block < 4; ++block)
     {
-        juce::AudioBuffer<float> next (2, 512);
-        programme.fill (next);
+        auto next = nextBlock (programme, 512);
         const auto difference = pair.process (next);
         EXPECT_TRUE (difference.isEmpty()) << c.what << ", block " << block << ": " << difference;
         EXPECT_TRUE (allFiniteAndWithin (next, 1.0f));
     }
+
+    EXPECT_EQ (pair.probe(), "") << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P (Values,
@@ -404,11 +446,11 @@ TEST (SignalPath, NaNInputCountsAsSilence)
         process (*poisoned, nan);
         process (*silent, zero);
 
-        ASSERT_TRUE (sameBits (nan.getReadPointer (0), zero.getReadPointer (0), 256)) << "block " << block;
-        ASSERT_TRUE (EngineSnapshot (*poisoned) == EngineSnapshot (*silent)) << "block " << block;
+        ASSERT_EQ (differenceBetween (nan, zero), "") << "block " << block;
     }
 
     EXPECT_EQ (poisoned->inputPeak.load(), 0.0f);
+    EXPECT_EQ (probeDifference (*poisoned, *silent, 48000.0), "") << "the NaN reached the signal path's state";
 }
 
 //==============================================================================
@@ -425,21 +467,24 @@ TEST_P (OutputAutomation, FromMinus20ToPlus12InOneBlockRampsLinearlyOverThirtyMi
     // outputs is then the automated gain over the fixed one, sample by sample.
     auto automated = preparedProcessor (rate, { 0.0f, 0.3f, -20.0f });
     auto fixed = preparedProcessor (rate, { 0.0f, 0.3f, -20.0f });
+    auto fixedAtTheTarget = preparedProcessor (rate, { 0.0f, 0.3f, 12.0f });
 
     const int blockSize = 256, blocks = length / blockSize + 4;
     auto a = sineBuffer (blockSize * blocks, 997.0, rate, 0.1f);
-    auto f = a;
+    auto f = a, t = a;
     const float g0 = Saturation::gainFromDb (-20.0f), g1 = Saturation::gainFromDb (12.0f);
 
     for (int b = 0; b < blocks; ++b)
     {
         if (b == 1)
-            setParameter (*automated, "output", 12.0f);
+            setParameter (*automated, ParameterIds::output, 12.0f);
 
         juce::AudioBuffer<float> blockA (a.getArrayOfWritePointers(), 2, b * blockSize, blockSize);
         juce::AudioBuffer<float> blockF (f.getArrayOfWritePointers(), 2, b * blockSize, blockSize);
+        juce::AudioBuffer<float> blockT (t.getArrayOfWritePointers(), 2, b * blockSize, blockSize);
         process (*automated, blockA);
         process (*fixed, blockF);
+        process (*fixedAtTheTarget, blockT);
     }
 
     int checked = 0;
@@ -460,8 +505,15 @@ TEST_P (OutputAutomation, FromMinus20ToPlus12InOneBlockRampsLinearlyOverThirtyMi
     }
 
     EXPECT_GT (checked, length / 2);
-    EXPECT_FALSE (automated->getOutputGainSmoother().isRamping());
-    EXPECT_EQ (automated->getOutputGainSmoother().getCurrentValue(), g1);
+
+    // Once the ramp is done the gain is the target's exactly, and stays: the output gain comes
+    // after every filter, so from there on the automated processor gives the bits of one that
+    // was at +12 dB all along.
+    const int rampEnd = blockSize + length;
+    const int rest = blockSize * blocks - rampEnd;
+    ASSERT_GT (rest, blockSize);
+    EXPECT_EQ (firstDifference (a.getReadPointer (0) + rampEnd, t.getReadPointer (0) + rampEnd, rest), -1);
+    EXPECT_EQ (firstDifference (a.getReadPointer (1) + rampEnd, t.getReadPointer (1) + rampEnd, rest), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, OutputAutomation, testing::Values (44100.0, 48000.0), [] (const testing::TestParamInfo<double>& r)
@@ -470,14 +522,24 @@ INSTANTIATE_TEST_SUITE_P (Rates, OutputAutomation, testing::Values (44100.0, 480
 TEST (SignalPath, ANewValueStartsItsRampAtTheFirstSampleOfTheNextBlock)
 {
     auto processor = preparedProcessor (48000.0, { 0.0f, 0.0f, 0.0f });
-    auto twin = preparedProcessor (48000.0, { 0.0f, 0.0f, 0.0f });
     auto x = sineBuffer (512, 440.0, 48000.0, 0.2f), y = x;
-
     process (*processor, x);
-    setParameter (*twin, "input", 24.0f);
-    process (*twin, y);
 
-    EXPECT_FALSE (sameBits (x.getSample (0, 1), y.getSample (0, 1))); // sample 0 of the sine is 0
-    EXPECT_TRUE (twin->getInputSmoother().isRamping());
-    EXPECT_EQ (twin->getInputSmoother().getRemainingSteps(), 1440 - 512);
+    // Beside the plain chain, which retargets its ramps at the start of each block: the new value
+    // moves the second sample already (the first of the sine is 0), and the ramp runs its 1440
+    // frames from there, three blocks and a bit, bit for bit the plain chain's.
+    SideBySide pair;
+    apply (pair.processor, { 0.0f, 0.0f, 0.0f });
+    pair.prepare (48000.0);
+    setParameter (pair.processor, ParameterIds::input, 24.0f);
+    ASSERT_EQ (pair.process (y), "");
+    EXPECT_FALSE (sameBits (x.getSample (0, 1), y.getSample (0, 1)));
+
+    for (int block = 0; block < 4; ++block)
+    {
+        auto more = sineBuffer (512, 440.0, 48000.0, 0.2f);
+        ASSERT_EQ (pair.process (more), "") << "block " << block;
+    }
+
+    EXPECT_EQ (pair.probe(), "");
 }

@@ -1,20 +1,29 @@
-// What the processor tests share: setting parameters the way a host does, test programmes of
-// audio, and a processor running side by side with the plain chain (engine/Chain.h).
+// What the processor tests share: setting parameters the way a host does, test audio, and a
+// processor running side by side with the plain chain (engine/Chain.h) on a ChainState of its
+// own. The processor shows nothing of its signal path's state; what the tests know of it they
+// know from its output, which the state shapes whole: a probe (see probeDifference) through two
+// of them gives the same bits only when their filters, DC poles and ramps agree.
 #pragma once
 
+#include "Programme.h"
 #include "engine/Chain.h"
 #include "engine/SaturationStages.h"
 #include "engine/ScopedFlushToZero.h"
 #include "plugin/PluginProcessor.h"
+#include "state/ParameterIds.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace ProcessorTest
 {
+using TestSignal::Programme;
+
 /** Sets a parameter by its plain value, as the host or an attachment would. */
 inline void setParameter (BrisvaneProcessor& processor, const juce::String& id, float plainValue)
 {
@@ -37,9 +46,15 @@ struct Settings
 
 inline void apply (BrisvaneProcessor& processor, const Settings& s)
 {
-    setParameter (processor, "input", s.inputDb);
-    setParameter (processor, "drive", s.drive);
-    setParameter (processor, "output", s.outputDb);
+    setParameter (processor, ParameterIds::input, s.inputDb);
+    setParameter (processor, ParameterIds::drive, s.drive);
+    setParameter (processor, ParameterIds::output, s.outputDb);
+}
+
+/** The three sound parameters as the processor's audio thread will read them. */
+inline ChainParameters parametersOf (const BrisvaneProcessor& processor)
+{
+    return { plainValue (processor, ParameterIds::input), plainValue (processor, ParameterIds::drive), plainValue (processor, ParameterIds::output) };
 }
 
 inline bool sameBits (const float* a, const float* b, int numSamples)
@@ -62,6 +77,22 @@ inline int firstDifference (const float* a, const float* b, int numSamples)
     return -1;
 }
 
+/** The first sample whose bits differ in two buffers of one shape, as "channel:index got x
+    expected y"; empty when every bit matches. */
+inline juce::String differenceBetween (const juce::AudioBuffer<float>& got, const juce::AudioBuffer<float>& expected)
+{
+    for (int ch = 0; ch < got.getNumChannels(); ++ch)
+    {
+        const int at = firstDifference (got.getReadPointer (ch), expected.getReadPointer (ch), got.getNumSamples());
+
+        if (at >= 0)
+            return juce::String (ch) + ":" + juce::String (at) + " got " + juce::String (got.getSample (ch, at), 9)
+                   + " expected " + juce::String (expected.getSample (ch, at), 9);
+    }
+
+    return {};
+}
+
 inline float peakOf (const float* data, int numSamples)
 {
     float peak = 0.0f;
@@ -72,66 +103,6 @@ inline float peakOf (const float* data, int numSamples)
     return peak;
 }
 
-//==============================================================================
-/** Everything of the signal path's state: both channels' filters, the DC coefficient, the
-    sample rate and the three ramps. Compared bit for bit (a ramp's step size only while it
-    runs: at rest it no longer reaches the sound). */
-struct EngineSnapshot
-{
-    struct Ramp
-    {
-        float current, target, step;
-        int remaining, length;
-
-        bool operator== (const Ramp& o) const
-        {
-            return sameBits (current, o.current) && sameBits (target, o.target) && remaining == o.remaining && length == o.length
-                   && (remaining <= 0 || sameBits (step, o.step));
-        }
-    };
-
-    ToneChannel tone[2];
-    double dcCoefficient;
-    double sampleRate;
-    Ramp ramps[3];
-
-    static Ramp rampOf (const LinearSmoother& s)
-    {
-        return { s.getCurrentValue(), s.getTargetValue(), s.getStepSize(), s.getRemainingSteps(), s.getRampLength() };
-    }
-
-    explicit EngineSnapshot (const ChainState& c)
-        : tone{ c.tone[0], c.tone[1] }
-        , dcCoefficient (c.dcCoefficient)
-        , sampleRate (c.currentSampleRate)
-        , ramps{ rampOf (c.inputSmoother), rampOf (c.driveSmoother), rampOf (c.outputGainSmoother) }
-    {
-    }
-
-    /** Through the processor's read-only views, one by one. */
-    explicit EngineSnapshot (const BrisvaneProcessor& p)
-        : tone{ p.getToneChannel (0), p.getToneChannel (1) }
-        , dcCoefficient (p.getDcCoefficient())
-        , sampleRate (p.getCurrentSampleRate())
-        , ramps{ rampOf (p.getInputSmoother()), rampOf (p.getDriveSmoother()), rampOf (p.getOutputGainSmoother()) }
-    {
-    }
-
-    static bool sameChannel (const ToneChannel& a, const ToneChannel& b)
-    {
-        static_assert (sizeof (ToneChannel) == 37 * sizeof (double), "ToneChannel is expected to be plain doubles");
-        return std::memcmp (&a, &b, sizeof (ToneChannel)) == 0;
-    }
-
-    bool operator== (const EngineSnapshot& o) const
-    {
-        return sameChannel (tone[0], o.tone[0]) && sameChannel (tone[1], o.tone[1]) && dcCoefficient == o.dcCoefficient
-               && sampleRate == o.sampleRate && ramps[0] == o.ramps[0] && ramps[1] == o.ramps[1] && ramps[2] == o.ramps[2];
-    }
-
-    bool operator!= (const EngineSnapshot& o) const { return ! (*this == o); }
-};
-
 /** True when every memory of the channel's filters is zero. */
 inline bool memoriesAreEmpty (const ToneChannel& c)
 {
@@ -140,6 +111,22 @@ inline bool memoriesAreEmpty (const ToneChannel& c)
             return false;
 
     return c.dcBlocker.x1 == 0.0 && c.dcBlocker.y1 == 0.0;
+}
+
+/** True when every filter memory of the state is a finite number. */
+inline bool memoriesAreFinite (const ChainState& s)
+{
+    for (const auto& c : s.tone)
+    {
+        for (const auto* b : { &c.highPass, &c.preLowShelf, &c.preHighShelf, &c.postLowShelf, &c.postHighShelf })
+            if (! std::isfinite (b->z1) || ! std::isfinite (b->z2))
+                return false;
+
+        if (! std::isfinite (c.dcBlocker.x1) || ! std::isfinite (c.dcBlocker.y1))
+            return false;
+    }
+
+    return true;
 }
 
 /** A prepared processor with bypass off, whose ramps prepareToPlay has snapped to the settings. */
@@ -163,84 +150,96 @@ inline juce::AudioBuffer<float> sineBuffer (int numSamples, double frequency, do
     return b;
 }
 
-//==============================================================================
-/** A deterministic programme that changes character every few thousand samples: music-like
-    sines with noise, digital silence with signed zeros, full-scale square bursts that drive
-    the clipper, very quiet noise near the denormal range, and (when asked) hostile values. */
-class Programme
+/** Fills channel 0 and, where the buffer has it, channel 1 with the programme's next frames. */
+inline void fill (Programme& programme, juce::AudioBuffer<float>& buffer)
 {
-public:
-    explicit Programme (int seed, bool includeHostileValues = false)
-        : random (seed)
-        , hostile (includeHostileValues)
-    {
-    }
+    programme.fill (buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr, (size_t) buffer.getNumSamples());
+}
 
-    float next (int channel)
-    {
-        const int segment = (int) ((position / 3001) % (hostile ? 6 : 5));
-        const double t = (double) position;
-        const float noise = random.nextFloat() * 2.0f - 1.0f;
-        float x = 0.0f;
+/** The next block of the programme, in a new buffer. */
+inline juce::AudioBuffer<float> nextBlock (Programme& programme, int numSamples, int numChannels = 2)
+{
+    juce::AudioBuffer<float> b (numChannels, numSamples);
+    fill (programme, b);
+    return b;
+}
 
-        switch (segment)
-        {
-            case 0: // tones and a little noise
-                x = (float) (0.4 * std::sin (t * 0.031 + channel) + 0.25 * std::sin (t * 0.0041)) + 0.05f * noise;
-                break;
-            case 1: // digital silence, both signs of zero
-                x = (random.nextInt (3) == 0) ? -0.0f : 0.0f;
-                break;
-            case 2: // full-scale square with a low-frequency body
-                x = ((position / 37) % 2 == 0) ? 1.0f : -1.0f;
-                break;
-            case 3: // very quiet noise
-                x = noise * (channel == 0 ? 1.0e-6f : 1.0e-30f);
-                break;
-            case 4: // a decaying burst
-                x = noise * (float) std::exp (-(double) (position % 3001) / 400.0);
-                break;
-            default: // hostile values among normal audio
-            {
-                static constexpr float specials[] = { std::numeric_limits<float>::quiet_NaN(),
-                                                      std::numeric_limits<float>::infinity(),
-                                                      -std::numeric_limits<float>::infinity(),
-                                                      1.0e30f,
-                                                      -FLT_MAX,
-                                                      1.0e-40f,
-                                                      1.0e6f,
-                                                      -1.0000001e6f };
-                x = (random.nextInt (7) == 0) ? specials[random.nextInt (8)] : 0.5f * noise;
-                break;
-            }
-        }
+//==============================================================================
+/** The probe's setting: each sound parameter moved well away from where it is, so that every
+    ramp runs from its present value to a new target. */
+inline Settings probeSettings (const ChainParameters& now)
+{
+    return { now.inputDb < 12.0f ? now.inputDb + 9.0f : now.inputDb - 9.0f,
+             now.drive < 0.5f ? now.drive + 0.4f : now.drive - 0.4f,
+             now.outputDb < -4.0f ? now.outputDb + 10.0f : now.outputDb - 10.0f };
+}
 
-        if (channel == 1)
-            ++position;
+/** How long the probe runs at a rate: a whole ramp (30 ms, of the rate the chain takes the
+    host's to mean) and four blocks more. */
+inline int probeFrames (double sampleRate)
+{
+    return (int) std::floor (ChainState::rampSeconds * ChainState::usableSampleRate (sampleRate)) + 2048;
+}
 
-        return x;
-    }
-
-    /** Fills both (or the one) channels of the buffer, frame by frame. */
-    void fill (juce::AudioBuffer<float>& buffer)
-    {
-        const int channels = std::min (buffer.getNumChannels(), 2);
-
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            buffer.setSample (0, i, next (0));
-            const float right = next (1);
-
-            if (channels > 1)
-                buffer.setSample (1, i, right);
-        }
-    }
-
-private:
-    juce::Random random;
-    bool hostile;
-    long long position = 0;
+/** One signal path that a probe can drive: its parameters and its blocks. */
+struct ProbeSubject
+{
+    std::function<ChainParameters()> parameters;
+    std::function<void (const Settings&)> setParameters;
+    std::function<void (juce::AudioBuffer<float>&)> process;
 };
+
+/** Runs the same probe through two signal paths that are to hold the same state, and says where
+    their output first differs ("" when every bit matches). The probe is a programme of audio
+    in both channels, in blocks of 512, with bypass off, after a move of all three parameters
+    that the ramps then follow to the end: both channels' filter coefficients and memories, the
+    DC pole and every ramp's value, target, step and length shape its output. It changes the
+    two states, so it comes last. */
+inline juce::String probeDifference (const ProbeSubject& a, const ProbeSubject& b, double sampleRate)
+{
+    const auto moved = probeSettings (a.parameters());
+    a.setParameters (moved);
+    b.setParameters (moved);
+
+    Programme programme (4242u);
+    const int blocks = probeFrames (sampleRate) / 512 + 1;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        auto x = nextBlock (programme, 512);
+        auto y = x;
+        a.process (x);
+        b.process (y);
+
+        if (const auto d = differenceBetween (x, y); d.isNotEmpty())
+            return "probe block " + juce::String (block) + ": " + d;
+    }
+
+    return {};
+}
+
+/** A processor as a probe subject: bypass off, parameters set as a host sets them. */
+inline ProbeSubject probeSubject (BrisvaneProcessor& processor)
+{
+    return { [&processor]
+             { return parametersOf (processor); },
+             [&processor] (const Settings& s)
+             {
+                 setParameter (processor, ParameterIds::bypass, 0.0f);
+                 apply (processor, s);
+             },
+             [&processor] (juce::AudioBuffer<float>& b)
+             {
+                 juce::MidiBuffer midi;
+                 processor.processBlock (b, midi);
+             } };
+}
+
+/** Two processors probed alike (probeDifference). */
+inline juce::String probeDifference (BrisvaneProcessor& a, BrisvaneProcessor& b, double sampleRate)
+{
+    return probeDifference (probeSubject (a), probeSubject (b), sampleRate);
+}
 
 //==============================================================================
 /** The plain chain with what the processor puts round it, written out here on its own: a
@@ -277,20 +276,18 @@ struct SideBySide
     BrisvaneProcessor processor;
     PlainProcessor plain;
     juce::MidiBuffer midi;
+    double sampleRate = 0.0; // as last prepared; 0 before
 
     SideBySide()
     {
         // Both start from the constructor's preset, with bypass off.
-        setParameter (processor, "bypass", 0.0f);
+        setParameter (processor, ParameterIds::bypass, 0.0f);
     }
 
     /** The parameters as the processor's audio thread will read them. */
-    ChainParameters parameters() const
-    {
-        return { plainValue (processor, "input"), plainValue (processor, "drive"), plainValue (processor, "output") };
-    }
+    ChainParameters parameters() const { return parametersOf (processor); }
 
-    void prepare (double sampleRate, int channels = 2)
+    void prepare (double rate, int channels = 2)
     {
         const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
         juce::AudioProcessor::BusesLayout layout;
@@ -298,14 +295,15 @@ struct SideBySide
         layout.outputBuses.add (set);
         processor.setBusesLayout (layout);
 
-        processor.prepareToPlay (sampleRate, 512);
-        plain.prepare (sampleRate, parameters());
+        processor.prepareToPlay (rate, 512);
+        plain.prepare (rate, parameters());
+        sampleRate = rate;
     }
 
     /** Runs one block through the plain chain alone. */
     void processPlain (juce::AudioBuffer<float>& buffer)
     {
-        plain.process (buffer, parameters(), plainValue (processor, "bypass") >= 0.5f);
+        plain.process (buffer, parameters(), plainValue (processor, ParameterIds::bypass) >= 0.5f);
     }
 
     /** Runs one block through both. Returns the first differing sample as "channel:index", or
@@ -316,17 +314,7 @@ struct SideBySide
 
         processor.processBlock (buffer, midi);
         processPlain (copy);
-
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        {
-            const int at = firstDifference (buffer.getReadPointer (ch), copy.getReadPointer (ch), buffer.getNumSamples());
-
-            if (at >= 0)
-                return juce::String (ch) + ":" + juce::String (at) + " got " + juce::String (buffer.getSample (ch, at), 9)
-                       + " expected " + juce::String (copy.getSample (ch, at), 9);
-        }
-
-        return {};
+        return differenceBetween (buffer, copy);
     }
 
     /** Both peaks match bit for bit (taking them resets both sides to 0). */
@@ -337,10 +325,24 @@ struct SideBySide
         return in && out;
     }
 
-    /** The processor's signal path holds the plain chain's state, bit for bit. */
-    bool statesMatch() const
+    /** Whether the processor's signal path holds the plain chain's state, as the probe hears it
+        (probeDifference): "" when it does. Stereo whatever the layout, so that in mono it also
+        hears channel 1's filters, which mono blocks must leave alone. */
+    juce::String probe()
     {
-        return EngineSnapshot (processor) == EngineSnapshot (plain.state) && EngineSnapshot (processor.getChainState()) == EngineSnapshot (plain.state);
+        const ProbeSubject plainSubject{ [this]
+                                         { return parameters(); },
+                                         [this] (const Settings& s)
+                                         {
+                                             setParameter (processor, ParameterIds::bypass, 0.0f);
+                                             apply (processor, s);
+                                         },
+                                         [this] (juce::AudioBuffer<float>& b)
+                                         { processPlain (b); } };
+        const ProbeSubject processorSubject{ plainSubject.parameters, [] (const Settings&) {}, [this] (juce::AudioBuffer<float>& b)
+                                             { processor.processBlock (b, midi); } };
+
+        return probeDifference (processorSubject, plainSubject, sampleRate);
     }
 };
 } // namespace ProcessorTest

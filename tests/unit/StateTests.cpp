@@ -1,8 +1,9 @@
 // The state blob: what getStateInformation writes, and what setStateInformation makes of blobs
 // from anywhere (ours, edited, truncated, hostile).
+#include "ParameterValues.h"
 #include "StateSamples.h"
 #include "plugin/PluginProcessor.h"
-#include "state/PluginState.h"
+#include "state/HostState.h"
 #include "state/UntrustedXml.h"
 
 #include <gtest/gtest.h>
@@ -15,32 +16,7 @@
 
 namespace
 {
-struct Values
-{
-    float bypass, input, drive, output;
-};
-
-Values valuesOf (BrisvaneProcessor& processor)
-{
-    auto raw = [&] (const char* id)
-    { return processor.apvts.getRawParameterValue (id)->load(); };
-    return { raw ("bypass"), raw ("input"), raw ("drive"), raw ("output") };
-}
-
-void set (BrisvaneProcessor& processor, const char* id, float plain)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
-void expectValues (BrisvaneProcessor& processor, const Values& expected)
-{
-    const auto actual = valuesOf (processor);
-    EXPECT_FLOAT_EQ (actual.bypass, expected.bypass);
-    EXPECT_FLOAT_EQ (actual.input, expected.input);
-    EXPECT_FLOAT_EQ (actual.drive, expected.drive);
-    EXPECT_FLOAT_EQ (actual.output, expected.output);
-}
+using namespace ParameterValues;
 
 /** A blob in JUCE's framing with the given header fields and text (not zero-terminated unless
     asked). */
@@ -173,7 +149,7 @@ protected:
 } // namespace
 
 //==============================================================================
-TEST (PluginState, RoundTripsOnAFreshInstance)
+TEST (HostState, RoundTripsOnAFreshInstance)
 {
     BrisvaneProcessor source;
     set (source, "bypass", 1.0f);
@@ -193,7 +169,7 @@ TEST (PluginState, RoundTripsOnAFreshInstance)
     EXPECT_EQ (stateOf (restored), stateOf (source));
 }
 
-TEST (PluginState, FirstBlobOfANewInstanceHoldsInitBypass)
+TEST (HostState, FirstBlobOfANewInstanceHoldsInitBypass)
 {
     BrisvaneProcessor processor;
     const auto xml = xmlOfBlob (stateOf (processor));
@@ -212,7 +188,7 @@ TEST (PluginState, FirstBlobOfANewInstanceHoldsInitBypass)
     }
 }
 
-TEST (PluginState, BlobIsJuceBinaryFramingOfSingleLineXml)
+TEST (HostState, BlobIsJuceBinaryFramingOfSingleLineXml)
 {
     BrisvaneProcessor processor;
     set (processor, "drive", 0.4f);
@@ -438,14 +414,14 @@ class AcceptedBlobs : public StateRestore, public ::testing::WithParamInterface<
     accepted, give the same, and be written again unchanged. */
 void expectAcceptedAndRestoredAgain (BrisvaneProcessor& processor, const juce::MemoryBlock& blob, const Values& expected, const juce::String& expectedName)
 {
-    ASSERT_TRUE (PluginState::restore (processor.apvts, processor.presetManager.getStateTreeLock(), blob.getData(), (int) blob.getSize()));
+    ASSERT_TRUE (HostState::restore (processor.apvts, processor.presetManager.getStateTreeLock(), blob.getData(), (int) blob.getSize()));
 
     expectValues (processor, expected);
     EXPECT_EQ (processor.presetManager.getActivePresetName(), expectedName);
 
     const auto saved = stateOf (processor);
     BrisvaneProcessor next;
-    ASSERT_TRUE (PluginState::restore (next.apvts, next.presetManager.getStateTreeLock(), saved.getData(), (int) saved.getSize()))
+    ASSERT_TRUE (HostState::restore (next.apvts, next.presetManager.getStateTreeLock(), saved.getData(), (int) saved.getSize()))
         << "the instance's own state was refused";
 
     expectValues (next, expected);
@@ -475,10 +451,10 @@ const Values fromAllFour{ 0.0f, 3.0f, 0.25f, -2.0f };
 static const AcceptedBlob acceptedBlobs[] = {
     { "OtherAttributeThatGrowsWhenEscaped", [] { return blobOf (paramsXml (allFour, " presetName=\"N\" note=\"" + std::string (70000, '>') + "\"")); },
       fromAllFour, [] { return juce::String ("N"); } },
-    { "NameOfTheLongestUserPreset", [] { return blobOf (paramsXml (allFour, " presetName=\"" + StateSamples::repeated ("\xe2\x82\xac", PluginState::maxPresetNameLength) + "\"")); },
-      fromAllFour, [] { return juce::String::repeatedString (juce::CharPointer_UTF8 ("\xe2\x82\xac"), PluginState::maxPresetNameLength); } },
-    { "NameOneCharacterLonger", [] { return blobOf (paramsXml (allFour, " presetName=\"" + std::string ((size_t) PluginState::maxPresetNameLength, 'n') + "&amp;\"")); },
-      fromAllFour, [] { return juce::String::repeatedString ("n", PluginState::maxPresetNameLength); } },
+    { "NameOfTheLongestUserPreset", [] { return blobOf (paramsXml (allFour, " presetName=\"" + StateSamples::repeated ("\xe2\x82\xac", HostState::maxPresetNameLength) + "\"")); },
+      fromAllFour, [] { return juce::String::repeatedString (juce::CharPointer_UTF8 ("\xe2\x82\xac"), HostState::maxPresetNameLength); } },
+    { "NameOneCharacterLonger", [] { return blobOf (paramsXml (allFour, " presetName=\"" + std::string ((size_t) HostState::maxPresetNameLength, 'n') + "&amp;\"")); },
+      fromAllFour, [] { return juce::String::repeatedString ("n", HostState::maxPresetNameLength); } },
     { "NoNameAtAll", [] { return blobOf (paramsXml (allFour, "")); }, fromAllFour, [] { return juce::String ("Init (Unity)"); } },
     { "NoChildren", [] { return blobOf (paramsXml ("")); }, { 1.0f, 6.0f, 0.5f, -5.0f }, [] { return juce::String ("From Blob"); } },
     { "NotNumbersAndNoValue", [] { return blobOf (paramsXml (R"(<PARAM id="bypass" value="x"/><PARAM id="input"/><PARAM id="drive" value="nan"/><PARAM id="output" value="1e999"/>)")); },
@@ -521,12 +497,12 @@ TEST_F (StateRestore, StoresTheSwitchAsTheZeroOrOneItTakes)
     }
 }
 
-TEST (PluginState, TheLargestStateKeptIsFarWithinTheLimits)
+TEST (HostState, TheLargestStateKeptIsFarWithinTheLimits)
 {
     // The name that takes the most room written out ('"' becomes "&quot;"), and the values with
     // the longest texts.
     BrisvaneProcessor processor;
-    processor.presetManager.setActivePresetName (juce::String::repeatedString ("\"", 10 * PluginState::maxPresetNameLength));
+    processor.presetManager.setActivePresetName (juce::String::repeatedString ("\"", 10 * HostState::maxPresetNameLength));
     set (processor, "bypass", 1.0f);
     set (processor, "input", 23.9f);
     set (processor, "drive", 0.999f);
@@ -538,7 +514,7 @@ TEST (PluginState, TheLargestStateKeptIsFarWithinTheLimits)
     EXPECT_LT (text.size(), 2048u) << text;
     EXPECT_EQ (std::count (text.begin(), text.end(), '<'), 7) << text;
     EXPECT_TRUE (UntrustedXml::isSafeToParse (text.data(), text.size()));
-    EXPECT_EQ (processor.presetManager.getActivePresetName().length(), PluginState::maxPresetNameLength);
+    EXPECT_EQ (processor.presetManager.getActivePresetName().length(), HostState::maxPresetNameLength);
 }
 
 //==============================================================================

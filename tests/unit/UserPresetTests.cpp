@@ -1,5 +1,6 @@
 // User preset files: the folder, names, listing, saving, loading and deleting, with files built
 // by hand in the preset folder of this process's temporary HOME.
+#include "ParameterValues.h"
 #include "TestEnvironment.h"
 #include "plugin/PluginProcessor.h"
 #include "state/UntrustedXml.h"
@@ -12,35 +13,7 @@
 
 namespace
 {
-struct Values
-{
-    float bypass, input, drive, output;
-};
-
-Values valuesOf (BrisvaneProcessor& processor)
-{
-    auto raw = [&] (const char* id)
-    { return processor.apvts.getRawParameterValue (id)->load(); };
-    return { raw ("bypass"), raw ("input"), raw ("drive"), raw ("output") };
-}
-
-void set (BrisvaneProcessor& processor, const Values& v)
-{
-    for (const auto& [id, plain] : { std::pair{ "bypass", v.bypass }, { "input", v.input }, { "drive", v.drive }, { "output", v.output } })
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-    }
-}
-
-void expectValues (BrisvaneProcessor& processor, const Values& expected)
-{
-    const auto actual = valuesOf (processor);
-    EXPECT_FLOAT_EQ (actual.bypass, expected.bypass);
-    EXPECT_FLOAT_EQ (actual.input, expected.input);
-    EXPECT_FLOAT_EQ (actual.drive, expected.drive);
-    EXPECT_FLOAT_EQ (actual.output, expected.output);
-}
+using namespace ParameterValues;
 
 juce::File vendorFolder()
 {

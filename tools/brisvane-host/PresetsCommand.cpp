@@ -2,7 +2,7 @@
 // from the shared code this host links).
 #include "Args.h"
 #include "Commands.h"
-#include "presets/Presets.h"
+#include "presets/PresetManager.h"
 
 #include <iostream>
 

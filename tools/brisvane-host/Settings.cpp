@@ -1,6 +1,7 @@
 #include "Settings.h"
 
-#include "presets/Presets.h"
+#include "presets/PresetManager.h"
+#include "state/ParameterIds.h"
 
 #include <iostream>
 
@@ -169,7 +170,7 @@ void Settings::applyTo (Hosting::HostedPlugin& plugin, const PlainParameters& pa
         const auto* row = findFactoryRow (*factoryPreset);
         jassert (row != nullptr);
 
-        const std::pair<const char*, float> values[] = { { "input", row->inputDb }, { "drive", row->drive }, { "output", row->outputDb } };
+        const std::pair<const char*, float> values[] = { { ParameterIds::input, row->inputDb }, { ParameterIds::drive, row->drive }, { ParameterIds::output, row->outputDb } };
 
         for (const auto& [id, value] : values)
         {

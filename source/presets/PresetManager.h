@@ -1,19 +1,12 @@
-// Presets: the factory table shared by every instance, and PresetManager, through which every
-// preset operation reaches the parameter state.
+// PresetManager: the factory table shared by every instance (FactoryPresets.cpp) and the user
+// preset files, and the operations through which every preset reaches the parameters.
 #pragma once
+
+#include "FactoryPreset.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <vector>
-
-/** One factory preset: a name and the three sound parameters. Bypass is never part of it. */
-struct FactoryPreset
-{
-    const char* name;
-    float inputDb;
-    float drive;
-    float outputDb;
-};
 
 class PresetManager
 {
@@ -31,7 +24,7 @@ public:
     /** The "presetName" property; "Init (Unity)" when the state has none. */
     juce::String getActivePresetName() const;
 
-    /** Sets "presetName" without undo, cut to PluginState::maxPresetNameLength characters as a
+    /** Sets "presetName" without undo, cut to HostState::maxPresetNameLength characters as a
         restore cuts it. The host hears of it only through the saved state. */
     void setActivePresetName (const juce::String& name);
 

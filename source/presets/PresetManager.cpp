@@ -1,7 +1,8 @@
-#include "Presets.h"
+#include "PresetManager.h"
 
 #include "PresetFiles.h"
-#include "state/PluginState.h"
+#include "state/HostState.h"
+#include "state/ParameterIds.h"
 #include "state/UntrustedXml.h"
 
 namespace
@@ -47,22 +48,22 @@ void PresetManager::applyFactoryPreset (int index)
 
     const auto& row = table[(size_t) index];
 
-    setParameterWithGesture ("input", row.inputDb);
-    setParameterWithGesture ("drive", row.drive);
-    setParameterWithGesture ("output", row.outputDb);
+    setParameterWithGesture (ParameterIds::input, row.inputDb);
+    setParameterWithGesture (ParameterIds::drive, row.drive);
+    setParameterWithGesture (ParameterIds::output, row.outputDb);
     setActivePresetName (row.name);
 }
 
 juce::String PresetManager::getActivePresetName() const
 {
     const juce::ScopedLock lock (stateTreeLock);
-    return apvts.state.getProperty (PluginState::presetNameKey, "Init (Unity)").toString();
+    return apvts.state.getProperty (HostState::presetNameKey, "Init (Unity)").toString();
 }
 
 void PresetManager::setActivePresetName (const juce::String& name)
 {
     const juce::ScopedLock lock (stateTreeLock);
-    apvts.state.setProperty (PluginState::presetNameKey, PluginState::keptPresetName (name), nullptr);
+    apvts.state.setProperty (HostState::presetNameKey, HostState::keptPresetName (name), nullptr);
 }
 
 //==============================================================================
@@ -172,7 +173,7 @@ bool PresetManager::saveUserPreset (const juce::String& name)
     if (xml == nullptr)
         return false;
 
-    xml->removeAttribute (PluginState::presetNameKey);
+    xml->removeAttribute (HostState::presetNameKey);
 
     juce::MemoryOutputStream text;
     xml->writeTo (text, juce::XmlElement::TextFormat());

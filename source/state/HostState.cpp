@@ -1,6 +1,6 @@
 // The state blob the host keeps in its project: the parameter tree, "presetName" included, in
 // JUCE's binary XML framing.
-#include "PluginState.h"
+#include "HostState.h"
 
 #include "UntrustedXml.h"
 
@@ -136,8 +136,8 @@ juce::ValueTree keptTreeOf (const juce::XmlElement& xml, juce::AudioProcessorVal
 
     juce::ValueTree kept (apvts.state.getType());
 
-    if (xml.hasAttribute (PluginState::presetNameKey))
-        kept.setProperty (PluginState::presetNameKey, PluginState::keptPresetName (xml.getStringAttribute (PluginState::presetNameKey)), nullptr);
+    if (xml.hasAttribute (HostState::presetNameKey))
+        kept.setProperty (HostState::presetNameKey, HostState::keptPresetName (xml.getStringAttribute (HostState::presetNameKey)), nullptr);
 
     const auto addChild = [&kept] (const juce::RangedAudioParameter& parameter, double value)
     {
@@ -167,7 +167,7 @@ juce::ValueTree keptTreeOf (const juce::XmlElement& xml, juce::AudioProcessorVal
 }
 } // namespace
 
-namespace PluginState
+namespace HostState
 {
 juce::String keptPresetName (const juce::String& name)
 {
@@ -206,4 +206,4 @@ bool restore (juce::AudioProcessorValueTreeState& apvts, juce::CriticalSection& 
     apvts.replaceState (keptTreeOf (*xml, apvts));
     return true;
 }
-} // namespace PluginState
+} // namespace HostState

@@ -1,10 +1,12 @@
-// The state blob the host keeps in its project: the XML of the parameter tree, "presetName"
-// included, in JUCE's binary framing (magic number, length, one line of XML, a zero byte).
+// The host's state: the blob a host keeps in its project for the plug-in (getStateInformation and
+// setStateInformation), the XML of the parameter tree, "presetName" included, in JUCE's binary
+// framing (magic number, length, one line of XML, a zero byte). Not to be confused with the
+// chain's state between audio blocks, engine/ChainState.h.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-namespace PluginState
+namespace HostState
 {
 /** The tree's property that names the preset applied last. */
 inline const juce::Identifier presetNameKey{ "presetName" };
@@ -28,4 +30,4 @@ void write (juce::AudioProcessorValueTreeState& apvts, juce::CriticalSection& tr
     their parameter's range (0 or 1 for a switch), and a missing parameter keeps its value.
     So whatever is accepted writes a blob that is accepted again and restores the same. */
 bool restore (juce::AudioProcessorValueTreeState& apvts, juce::CriticalSection& treeLock, const void* data, int sizeInBytes);
-} // namespace PluginState
+} // namespace HostState
