@@ -28,9 +28,6 @@ public:
     /** The panel painted afresh, as paint() paints it into its kept image. */
     void paintAfresh (juce::Graphics&, juce::Rectangle<int> bounds) const;
 
-    /** Lets the kept image go. */
-    void forgetKeptImage() noexcept { kept = {}; }
-
 private:
     // The panel as paintAfresh paints it on the device pixels of one paint's grid, and what it
     // was painted from.

@@ -61,7 +61,7 @@ public:
     BrisvaneEditor& editor() noexcept { return *editorComponent; }
     juce::ComponentPeer& peer();
 
-    // Widgets, through the probe.
+    // Widgets, found in the component tree by their IDs.
     juce::ComboBox& box() { return EditorParts::presetBox (editor()); }
     juce::TextButton& back() { return EditorParts::backButton (editor()); }
     juce::TextButton& next() { return EditorParts::nextButton (editor()); }
