@@ -535,7 +535,8 @@ TEST_F (PresetBrowser, DeleteOnAFactoryPresetShowsUserOnlyForFortyFiveTicksAndDe
     w.tick();
     EXPECT_EQ (w.del().getButtonText(), "DELETE");
 
-    // "USER ONLY" drops a delete armed before it: back on that user preset, a click only asks.
+    // "USER ONLY" drops a delete armed before it, at once, not only when its caption goes: back
+    // on that user preset, a click only asks.
     w.chooseInBox ("alpha");
     w.click (w.del());
     ASSERT_EQ (w.del().getButtonText(), "SURE?");
