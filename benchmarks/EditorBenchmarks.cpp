@@ -204,7 +204,7 @@ void EditorPaint (benchmark::State& state)
     editor.stopTimer();
 
     // What one meter's repaint costs: the editor clipped to the meter, as JUCE paints it.
-    const auto meterArea = BrisvaneEditorProbe::inMeter (editor).getBounds();
+    const auto meterArea = EditorParts::inMeter (editor).getBounds();
 
     Canvas canvas (editor, scaleOf (state));
     const auto paintNow = [&] (juce::Graphics& g)
@@ -264,7 +264,7 @@ void EditorMeterFrameChange (benchmark::State& state)
     auto& editor = *open.editor;
     editor.stopTimer();
 
-    auto& meter = BrisvaneEditorProbe::inMeter (editor);
+    auto& meter = EditorParts::inMeter (editor);
     auto* recorder = new EditorTest::RepaintRecorder (meter);
     meter.setCachedComponentImage (recorder);
     Canvas canvas (editor, scaleOf (state));
@@ -497,8 +497,8 @@ void EditorMetersMovingInAWindow (benchmark::State& state)
     for (auto _ : state)
     {
         EditorInAWindow shown (scaleOf (state));
-        auto& inMeter = BrisvaneEditorProbe::inMeter (*shown.open.editor);
-        auto& outMeter = BrisvaneEditorProbe::outMeter (*shown.open.editor);
+        auto& inMeter = EditorParts::inMeter (*shown.open.editor);
+        auto& outMeter = EditorParts::outMeter (*shown.open.editor);
 
         // The first paints and the timer's resampling of every meter frame ahead (64 ticks).
         opening = shown.coreShareOverOneSecond (2500);
@@ -695,6 +695,11 @@ double heapBytes()
     then every frame of both meters; the images painted into are left out of the count. */
 double heapKeptAt (float scale, bool oldWay)
 {
+    // The old way paints from the stock images the test helpers decode once for the program:
+    // they are decoded before the count starts, being no part of what an editor keeps.
+    EditorTest::stockPlate();
+    EditorTest::stockWordmark();
+
     BrisvaneProcessor processor;
     const auto before = heapBytes();
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
@@ -705,7 +710,7 @@ double heapKeptAt (float scale, bool oldWay)
 
     for (int frame = -1; frame < 128; ++frame)
     {
-        for (auto* meter : { &BrisvaneEditorProbe::inMeter (e), &BrisvaneEditorProbe::outMeter (e) })
+        for (auto* meter : { &EditorParts::inMeter (e), &EditorParts::outMeter (e) })
             meter->frameIndex = juce::jmax (0, frame);
 
         canvas.paint ([&] (juce::Graphics& g)
@@ -760,8 +765,8 @@ void EditorTimerTickAtSteadyLevels (benchmark::State& state)
     auto& processor = open.processor;
     editor.stopTimer();
 
-    auto& inMeter = BrisvaneEditorProbe::inMeter (editor);
-    auto& outMeter = BrisvaneEditorProbe::outMeter (editor);
+    auto& inMeter = EditorParts::inMeter (editor);
+    auto& outMeter = EditorParts::outMeter (editor);
 
     // Settle both meters on a steady programme (-6 dB in, -12 dB out).
     constexpr float inPeak = 0.5f, outPeak = 0.25f;

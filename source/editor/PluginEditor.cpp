@@ -1,5 +1,6 @@
-// The editor's construction, layout and timer. The preset bar's operations are in PresetBar.cpp,
-// the meters' ballistics in MeterBallistics.cpp and the panel painting in PanelPainting.cpp.
+// The editor's construction, layout, painting and timer. The preset bar's operations are in
+// PresetBar.cpp, the meters' ballistics in MeterBallistics.cpp; the panel paints itself
+// (EditorPanel.cpp) where EditorLayout puts its bands.
 #include "PluginEditor.h"
 
 #include "BinaryData.h"
@@ -24,7 +25,7 @@ BrisvaneEditor::BrisvaneEditor (BrisvaneProcessor& p)
     // editor (a host's wrapper fills its area black) within each meter's repaint.
     setOpaque (true);
 
-    panelImage = loadEmbeddedImage (BinaryData::panel_metal_png, BinaryData::panel_metal_pngSize);
+    panel.plate = loadEmbeddedImage (BinaryData::panel_metal_png, BinaryData::panel_metal_pngSize);
 
     inMeter.caption = "IN";
     inMeter.repaint();
@@ -33,7 +34,7 @@ BrisvaneEditor::BrisvaneEditor (BrisvaneProcessor& p)
     addAndMakeVisible (inMeter);
     addAndMakeVisible (outMeter);
 
-    wordmarkImage = loadEmbeddedImage (BinaryData::logo_tovarin_png, BinaryData::logo_tovarin_pngSize);
+    panel.wordmark = loadEmbeddedImage (BinaryData::logo_tovarin_png, BinaryData::logo_tovarin_pngSize);
     emblemImage = loadEmbeddedImage (BinaryData::logo_tvj_png, BinaryData::logo_tvj_pngSize);
     bypassButton.logo = emblemImage;
     bypassButton.repaint();
@@ -78,6 +79,28 @@ BrisvaneEditor::BrisvaneEditor (BrisvaneProcessor& p)
 
     refreshPresetList();
 
+    // Each child goes by a component ID, by which the component tree finds it.
+    const std::pair<juce::Component*, const char*> ids[] = {
+        { &inMeter, "inMeter" },
+        { &outMeter, "outMeter" },
+        { &bypassButton, "bypass" },
+        { &inputKnob, "inputKnob" },
+        { &inputLabel, "inputLabel" },
+        { &driveKnob, "driveKnob" },
+        { &driveLabel, "driveLabel" },
+        { &outputKnob, "outputKnob" },
+        { &outputLabel, "outputLabel" },
+        { &presetBox, "presetBox" },
+        { &presetBackButton, "presetBack" },
+        { &presetNextButton, "presetNext" },
+        { &presetSaveButton, "presetSave" },
+        { &presetDeleteButton, "presetDelete" },
+        { &presetNameEditor, "presetName" },
+    };
+
+    for (const auto& [child, id] : ids)
+        child->setComponentID (id);
+
     knobStripImage = knobStripJob.take();
     meterStripImage = meterStripJob.take();
     lookAndFeel.knobStrip = knobStripImage;
@@ -104,8 +127,7 @@ BrisvaneEditor::~BrisvaneEditor()
     bypassAttachment.reset();
 
     lookAndFeel.knobStrip = {};
-    panelCache = {};
-    panelImage = {};
+    panel = {};
     knobStripImage = {};
     meterStripImage = {};
 
@@ -135,62 +157,44 @@ void BrisvaneEditor::setupKnob (juce::Slider& knob, juce::Label& label, const ju
 //==============================================================================
 void BrisvaneEditor::resized()
 {
-    auto area = getLocalBounds();
+    layout = EditorLayout::of (getLocalBounds(), emblemImage.getBounds());
 
-    headerArea = area.removeFromTop (72);
-    footerArea = area.removeFromBottom (40);
-    area.removeFromTop (12);
-    area = area.reduced (18, 0);
+    panel.header = layout.header;
+    panel.knobs = layout.knobs;
+    panel.footer = layout.footer;
 
-    presetBarArea = area.removeFromTop (32);
-    area.removeFromTop (14);
-    const auto meterArea = area.removeFromTop (240);
-    area.removeFromTop (12);
-    knobArea = area;
+    inMeter.setBounds (layout.inMeter);
+    outMeter.setBounds (layout.outMeter);
 
-    // Two 190 × 240 meters with a 24 px gap, centred on the meter band.
-    const int meterCentreX = meterArea.getX() + meterArea.getWidth() / 2;
-    const int meterTop = meterArea.getY() + (meterArea.getHeight() - 240) / 2;
-    inMeter.setBounds (meterCentreX - 202, meterTop, 190, 240);
-    outMeter.setBounds (meterCentreX + 12, meterTop, 190, 240);
+    driveLabel.setBounds (layout.driveLabel);
+    driveKnob.setBounds (layout.driveKnob);
+    inputLabel.setBounds (layout.inputLabel);
+    inputKnob.setBounds (layout.inputKnob);
+    outputLabel.setBounds (layout.outputLabel);
+    outputKnob.setBounds (layout.outputKnob);
 
-    // Knob row: the larger drive knob in the centre, input and output either side.
-    auto row = knobArea.reduced (18, 14);
-    const int columnWidth = std::min (190, row.getWidth() / 2);
-    const int side = (row.getWidth() - columnWidth) / 2;
+    presetDeleteButton.setBounds (layout.presetDelete);
+    presetSaveButton.setBounds (layout.presetSave);
+    presetBackButton.setBounds (layout.presetBack);
+    presetNextButton.setBounds (layout.presetNext);
+    presetBox.setBounds (layout.presetBox);
+    presetNameEditor.setBounds (layout.presetBox);
 
-    juce::Rectangle<int> centre (row.getX() + side, row.getY(), columnWidth, row.getHeight());
-    driveLabel.setBounds (centre.removeFromTop (20));
-    driveKnob.setBounds (centre);
+    bypassButton.setBounds (layout.bypass);
+}
 
-    auto left = row.removeFromLeft (side).reduced (8, 18);
-    inputLabel.setBounds (left.removeFromTop (16));
-    inputKnob.setBounds (left);
+void BrisvaneEditor::paint (juce::Graphics& g)
+{
+    // The host's content scale times the display's is the scale the panel keeps its image at.
+    panel.paint (g, getLocalBounds());
+}
 
-    auto right = row.removeFromRight (side).reduced (8, 18);
-    outputLabel.setBounds (right.removeFromTop (16));
-    outputKnob.setBounds (right);
+juce::String BrisvaneEditor::versionCaption (juce::StringRef version)
+{
+    const juce::String full (version);
+    const int minorEnd = full.indexOfChar (full.indexOfChar ('.') + 1, '.');
 
-    // Preset bar: < [box] > SAVE DELETE.
-    auto bar = presetBarArea;
-    presetDeleteButton.setBounds (bar.removeFromRight (92));
-    bar.removeFromRight (6);
-    presetSaveButton.setBounds (bar.removeFromRight (72));
-    bar.removeFromRight (12);
-    presetBackButton.setBounds (bar.removeFromLeft (34));
-    presetNextButton.setBounds (bar.removeFromRight (34));
-    presetBox.setBounds (bar.reduced (6, 0));
-    presetNameEditor.setBounds (presetBox.getBounds());
-
-    // The bypass emblem sits at the right of the footer, as wide as its aspect ratio asks.
-    const int buttonHeight = std::max (0, footerArea.getHeight() - 8);
-    const int buttonWidth = emblemImage.isValid()
-                                ? juce::roundToInt ((float) buttonHeight * (float) emblemImage.getWidth() / (float) emblemImage.getHeight())
-                                : 46;
-    bypassButton.setBounds (footerArea.getX() + std::max (0, footerArea.getWidth() - 24) - buttonWidth,
-                            footerArea.getY() + 4,
-                            buttonWidth,
-                            buttonHeight);
+    return "v" + (minorEnd < 0 ? full : full.substring (0, minorEnd));
 }
 
 //==============================================================================

@@ -2,7 +2,8 @@
 // emblem bypass switch and the preset bar, painted in brushed metal and gold.
 #pragma once
 
-#include "DeviceGrid.h"
+#include "EditorLayout.h"
+#include "EditorPanel.h"
 #include "LogoBypassButton.h"
 #include "TVJLookAndFeel.h"
 #include "VUMeter.h"
@@ -17,9 +18,8 @@ public:
     explicit BrisvaneEditor (BrisvaneProcessor&);
     ~BrisvaneEditor() override;
 
-    /** Draws the panel behind the controls (PanelPainting.cpp), from the image of it that it
-        keeps while the scale it is painted at, the editor's size, layout and images stay the
-        same. */
+    /** Draws the panel behind the controls (EditorPanel), from the image of it that it keeps
+        while the scale it is painted at, the editor's size, layout and images stay the same. */
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -64,8 +64,6 @@ public:
     static float meterBallistics (float level, float peak) noexcept;
 
 private:
-    friend struct BrisvaneEditorProbe; // test access
-
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
@@ -80,15 +78,12 @@ private:
 
     void updateMeter (VUMeter&, float peak); // MeterBallistics.cpp
 
-    /** The panel itself, painted afresh: background, header, rule, knob panel and footer. */
-    void paintPanel (juce::Graphics&) const; // PanelPainting.cpp
-
     TVJ::LookAndFeel lookAndFeel;
     BrisvaneProcessor& audioProcessor;
 
-    juce::Image wordmarkImage;
+    EditorPanel panel; // with the plate and wordmark images
+
     juce::Image emblemImage;
-    juce::Image panelImage;
     juce::Image knobStripImage;
     juce::Image meterStripImage;
 
@@ -116,23 +111,7 @@ private:
 
     VUMeter inMeter, outMeter;
 
-    juce::Rectangle<int> headerArea, presetBarArea, knobArea, footerArea;
-
-    // The panel as paintPanel paints it on the device pixels of one paint's grid, and what it
-    // was painted from.
-    struct PanelCache
-    {
-        juce::Image image;
-        DeviceGrid grid;
-        juce::Point<int> topLeft;    // the device pixel of the image's top-left, as grid counts it
-        juce::Rectangle<int> bounds; // the editor's
-        juce::Image panel, wordmark;
-        juce::Rectangle<int> header, knobs, footer;
-
-        bool madeFor (const BrisvaneEditor&, const DeviceGrid&) const noexcept;
-    };
-
-    PanelCache panelCache;
+    EditorLayout layout;
 
     // The timer resamples the meters' frames a few per tick until all are kept (timerCallback).
     static constexpr int framesPreparedPerTick = 2;

@@ -188,7 +188,7 @@ void BrisvaneEditor::commitSave()
         presetSaveButton.setButtonText ("ERROR");
     }
 
-    repaint (presetBarArea);
+    repaint (layout.presetBar);
 }
 
 void BrisvaneEditor::hideSaveEditor()

@@ -19,8 +19,6 @@
 
 #include <malloc.h>
 
-using Probe = BrisvaneEditorProbe;
-
 namespace
 {
 // The host's content scales: one device pixel per pixel, the common fractional ones of laptop
@@ -179,8 +177,8 @@ struct EditorPixels : public ::testing::Test
 
     EditorTest::OpenEditor open;
     BrisvaneEditor& editor = *open.editor;
-    VUMeter& inMeter = Probe::inMeter (editor);
-    VUMeter& outMeter = Probe::outMeter (editor);
+    VUMeter& inMeter = EditorParts::inMeter (editor);
+    VUMeter& outMeter = EditorParts::outMeter (editor);
 };
 } // namespace
 
@@ -268,7 +266,7 @@ TEST_F (EditorPixels, EachMetersRepaintAsItsFrameMovesAtEachScale)
 TEST_F (EditorPixels, EveryFrameOfAMeterAlone)
 {
     VUMeter meter;
-    meter.filmStrip = Probe::meterStripImage (editor);
+    meter.filmStrip = inMeter.filmStrip; // the editor's decoded strip
     meter.caption = "IN";
     meter.setSize (190, 240);
 
@@ -311,17 +309,55 @@ TEST_F (EditorPixels, AfterTheSizesOrImagesTheyWereMadeForChange)
         { "a smaller meter", [&]
           { inMeter.setBounds (150, 140, 150, 200); } },
         { "another meter strip", [&]
-          { inMeter.filmStrip = Probe::knobStripImage (editor); } },
-        { "no wordmark", [&]
-          { Probe::wordmarkImage (editor) = {}; } },
-        { "no panel image", [&]
-          { Probe::panelImage (editor) = {}; } },
+          { inMeter.filmStrip = dynamic_cast<TVJ::LookAndFeel&> (editor.getLookAndFeel()).knobStrip; } },
     };
 
     for (const auto& c : changes)
     {
         c.apply();
         EXPECT_TRUE (asBefore (renderedNow (editor), renderedAsBefore (editor))) << c.change;
+    }
+}
+
+TEST (EditorPanelPixels, AfterTheImagesOrBandsItWasMadeForChange)
+{
+    // The editor's panel, painted once so that its image is kept, then changed.
+    juce::Component area;
+    area.setSize (680, 620);
+    auto panel = EditorTest::stockPanel (area.getLocalBounds());
+
+    const auto now = [&]
+    { return render (area, {}, [&] (juce::Graphics& g)
+                     { panel.paint (g, area.getLocalBounds()); }); };
+    const auto before = [&]
+    { return render (area, {}, [&] (juce::Graphics& g)
+                     { ReferencePainting::paintPanel (panel, area.getLocalBounds(), g); }); };
+
+    ASSERT_TRUE (asBefore (now(), before()));
+
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        { "no wordmark", [&]
+          { panel.wordmark = {}; } },
+        { "no plate", [&]
+          { panel.plate = {}; } },
+        { "the plate again", [&]
+          { panel.plate = EditorTest::stockPlate(); } },
+        { "another knob band", [&]
+          { panel.knobs = panel.knobs.withTrimmedTop (20); } },
+        { "another header", [&]
+          { panel.header = panel.header.withTrimmedBottom (10); } },
+        { "another footer", [&]
+          { panel.footer = panel.footer.withTrimmedTop (10); } },
+    };
+
+    for (const auto& c : changes)
+    {
+        c.apply();
+        EXPECT_TRUE (asBefore (now(), before())) << c.change;
     }
 }
 

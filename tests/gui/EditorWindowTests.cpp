@@ -5,7 +5,7 @@
 // in-process editor's, while the audio runs: opened and closed at any moment, and the processor
 // gone right after its window.
 #include "AudioThread.h"
-#include "EditorProbe.h"
+#include "EditorParts.h"
 #include "EditorTestSupport.h"
 #include "HostCommandLine.h"
 #include "Lv2Host.h"
@@ -304,7 +304,7 @@ TEST (HostScreenshotCommand, SavesTheEditorOfAFactoryPresetAsAPng)
     // The knobs show the preset, not the defaults: the same editor in-process at "Console Warm".
     EditorTest::OpenEditor local;
     local.processor.presetManager.applyFactoryPreset (3);
-    auto& knob = BrisvaneEditorProbe::inputKnob (*local.editor);
+    auto& knob = EditorParts::inputKnob (*local.editor);
     ASSERT_EQ (knob.getTextFromValue (knob.getValue()), "4.0 dB");
     const auto expected = local.editor->createComponentSnapshot (local.editor->getLocalBounds(), true, 1.0f);
 

@@ -455,15 +455,16 @@ TEST_F (PresetBrowser, EscapeClosesTheNameEditorAndSavesNothing)
 
     EXPECT_FALSE (w.nameEditor().isVisible());
     EXPECT_EQ (w.save().getButtonText(), "SAVE");
-    EXPECT_EQ (BrisvaneEditorProbe::saveCaptionTicks (w.editor()), 0);
     EXPECT_TRUE (presetFileNames().isEmpty());
     EXPECT_EQ (w.activeName(), "Init (Bypass)");
     EXPECT_EQ (w.menuEntries(), factoryMenu());
 
-    // The next SAVE starts afresh.
+    // The next SAVE starts afresh, with no caption counting down to overwrite its "OK".
     w.click (w.save());
     EXPECT_TRUE (w.nameEditor().isVisible());
     EXPECT_EQ (w.nameEditor().getText(), "My Preamp");
+    w.tick (BrisvaneEditor::errorCaptionTicks);
+    EXPECT_EQ (w.save().getButtonText(), "OK");
 }
 
 TEST_F (PresetBrowser, ANameWithNothingLeftToSaveSavesNothingAndShowsNothing)
@@ -483,11 +484,16 @@ TEST_F (PresetBrowser, ANameWithNothingLeftToSaveSavesNothingAndShowsNothing)
 
         EXPECT_FALSE (w.nameEditor().isVisible());
         EXPECT_EQ (w.save().getButtonText(), "SAVE");
-        EXPECT_EQ (BrisvaneEditorProbe::saveCaptionTicks (w.editor()), 0);
         EXPECT_EQ (presetFileNames(), juce::StringArray());
         EXPECT_EQ (w.activeName(), "Init (Bypass)");
         EXPECT_EQ (w.shownText(), "Init (Bypass)");
         EXPECT_EQ (w.menuEntries(), factoryMenu());
+
+        // No caption counts down: the next SAVE's "OK" stays while its name editor is open.
+        w.click (w.save());
+        w.tick (BrisvaneEditor::errorCaptionTicks);
+        EXPECT_EQ (w.save().getButtonText(), "OK");
+        w.press (juce::KeyPress (juce::KeyPress::escapeKey));
     }
 }
 
@@ -517,7 +523,6 @@ TEST_F (PresetBrowser, DeleteOnAFactoryPresetShowsUserOnlyForFortyFiveTicksAndDe
 
     w.click (w.del());
     EXPECT_EQ (w.del().getButtonText(), "USER ONLY");
-    EXPECT_FALSE (BrisvaneEditorProbe::deleteArmed (w.editor()));
 
     // A second click is no confirmation.
     w.click (w.del());
@@ -529,6 +534,19 @@ TEST_F (PresetBrowser, DeleteOnAFactoryPresetShowsUserOnlyForFortyFiveTicksAndDe
     EXPECT_EQ (w.del().getButtonText(), "USER ONLY");
     w.tick();
     EXPECT_EQ (w.del().getButtonText(), "DELETE");
+
+    // "USER ONLY" drops a delete armed before it, at once, not only when its caption goes: back
+    // on that user preset, a click only asks.
+    w.chooseInBox ("alpha");
+    w.click (w.del());
+    ASSERT_EQ (w.del().getButtonText(), "SURE?");
+    w.chooseInBox ("Console Warm");
+    w.click (w.del());
+    EXPECT_EQ (w.del().getButtonText(), "USER ONLY");
+    w.chooseInBox ("alpha");
+    w.click (w.del());
+    EXPECT_EQ (w.del().getButtonText(), "SURE?");
+    EXPECT_TRUE (presetFile ("alpha").existsAsFile());
 }
 
 TEST_F (PresetBrowser, AConfirmedDeleteRemovesTheFileKeepsTheSettingAndShowsCustom)
@@ -552,7 +570,19 @@ TEST_F (PresetBrowser, AConfirmedDeleteRemovesTheFileKeepsTheSettingAndShowsCust
     EXPECT_EQ (w.shownText(), "Custom");
     EXPECT_EQ (w.activeName(), "Custom");
     EXPECT_EQ (w.del().getButtonText(), "DELETE");
-    EXPECT_FALSE (BrisvaneEditorProbe::deleteArmed (w.editor()));
+
+    // The delete is spent: a preset saved again under that name asks before it goes.
+    w.click (w.save());
+    w.type ("alpha");
+    w.press (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (presetFile ("alpha").existsAsFile());
+    ASSERT_EQ (w.activeName(), "alpha");
+    w.click (w.del());
+    EXPECT_EQ (w.del().getButtonText(), "SURE?");
+    EXPECT_TRUE (presetFile ("alpha").existsAsFile());
+    w.click (w.del());
+    EXPECT_FALSE (presetFile ("alpha").exists());
+    EXPECT_EQ (w.activeName(), "Custom");
 
     // "Custom" is no user preset.
     w.click (w.del());
@@ -568,11 +598,9 @@ TEST_F (PresetBrowser, AnUnconfirmedDeleteRevertsAfterNinetyTicksAndTheNextClick
     w.click (w.del());
     w.tick (BrisvaneEditor::sureCaptionTicks - 1);
     EXPECT_EQ (w.del().getButtonText(), "SURE?");
-    EXPECT_TRUE (BrisvaneEditorProbe::deleteArmed (w.editor()));
 
     w.tick();
     EXPECT_EQ (w.del().getButtonText(), "DELETE");
-    EXPECT_FALSE (BrisvaneEditorProbe::deleteArmed (w.editor()));
 
     w.click (w.del());
     EXPECT_EQ (w.del().getButtonText(), "SURE?");
@@ -581,6 +609,17 @@ TEST_F (PresetBrowser, AnUnconfirmedDeleteRevertsAfterNinetyTicksAndTheNextClick
     w.click (w.del());
     EXPECT_FALSE (presetFile ("alpha").exists());
     EXPECT_EQ (w.menuEntries(), withUser (factoryMenu(), { "Beta #1001" }));
+
+    // On the last tick of "SURE?" the delete is still armed: a click then deletes. ("<" from
+    // "Custom" steps to the last item, Beta.)
+    w.click (w.back());
+    ASSERT_EQ (w.activeName(), "Beta");
+    w.click (w.del());
+    w.tick (BrisvaneEditor::sureCaptionTicks - 1);
+    ASSERT_EQ (w.del().getButtonText(), "SURE?");
+    w.click (w.del());
+    EXPECT_FALSE (presetFile ("Beta").exists());
+    EXPECT_EQ (w.menuEntries(), factoryMenu());
 }
 
 TEST_F (PresetBrowser, ClosingTheEditorDropsAnArmedDelete)
@@ -633,10 +672,10 @@ TEST_P (PresetBrowserArmedDelete, AClickAfterSwitchingPresetsAsksAgainAndThenDel
 
     w.click (w.del());
     EXPECT_EQ (w.del().getButtonText(), "SURE?");
-    EXPECT_TRUE (BrisvaneEditorProbe::deleteArmed (w.editor()));
     EXPECT_TRUE (presetFile (c.armedFor).existsAsFile());
     EXPECT_TRUE (presetFile (c.switchedTo).existsAsFile());
 
+    // Armed for the new one now: the next click deletes it without asking again.
     w.click (w.del());
     EXPECT_TRUE (presetFile (c.armedFor).existsAsFile());
     EXPECT_FALSE (presetFile (c.switchedTo).exists());
@@ -853,8 +892,12 @@ TEST_F (PresetBrowser, AFocusLossArrivingAfterTheCommitLeavesSavedInPlace)
         EXPECT_TRUE (presetFile (c.label).existsAsFile());
         EXPECT_FALSE (w.nameEditor().isVisible());
         EXPECT_EQ (w.save().getButtonText(), "SAVED!");
-        EXPECT_EQ (BrisvaneEditorProbe::saveCaptionTicks (w.editor()), BrisvaneEditor::savedCaptionTicks);
-        w.tick (BrisvaneEditor::savedCaptionTicks);
+
+        // "SAVED!" for its whole count of ticks, from the commit.
+        w.tick (BrisvaneEditor::savedCaptionTicks - 1);
+        EXPECT_EQ (w.save().getButtonText(), "SAVED!");
+        w.tick();
+        EXPECT_EQ (w.save().getButtonText(), "SAVE");
     }
 }
 
@@ -924,7 +967,12 @@ TEST_F (PresetBrowser, ARunningSavedCountdownDoesNotStopTheNextCommit)
     EXPECT_TRUE (presetFile ("Second").existsAsFile());
     EXPECT_FALSE (w.nameEditor().isVisible());
     EXPECT_EQ (w.save().getButtonText(), "SAVED!");
-    EXPECT_EQ (BrisvaneEditorProbe::saveCaptionTicks (w.editor()), BrisvaneEditor::savedCaptionTicks);
+
+    // The new "SAVED!" counts from this commit: the first one's countdown is over.
+    w.tick (BrisvaneEditor::savedCaptionTicks - 1);
+    EXPECT_EQ (w.save().getButtonText(), "SAVED!");
+    w.tick();
+    EXPECT_EQ (w.save().getButtonText(), "SAVE");
 }
 
 TEST_F (PresetBrowser, ClosingTheEditorWhileOkIsHeldIsSafe)

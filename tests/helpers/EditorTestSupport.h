@@ -1,8 +1,12 @@
 // What the editor tests share: a processor with its editor open as a host opens it, the texts
-// the knobs show, host-style parameter changes, and a repaint counter for a component.
+// the knobs show, host-style parameter changes, the panel the editor paints, and a repaint
+// counter for a component.
 #pragma once
 
-#include "EditorProbe.h"
+#include "BinaryData.h"
+#include "EditorParts.h"
+#include "editor/EditorImages.h"
+#include "editor/EditorLayout.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
@@ -66,6 +70,34 @@ inline void closeEditor (juce::AudioProcessor& processor, std::unique_ptr<juce::
 inline float parameterValue (const BrisvaneProcessor& processor, const juce::String& id)
 {
     return processor.apvts.getRawParameterValue (id)->load();
+}
+
+/** The plate and the wordmark, decoded from the embedded images as the editor decodes them, once
+    for the program. */
+inline const juce::Image& stockPlate()
+{
+    static const auto image = loadEmbeddedImage (BinaryData::panel_metal_png, BinaryData::panel_metal_pngSize);
+    return image;
+}
+
+inline const juce::Image& stockWordmark()
+{
+    static const auto image = loadEmbeddedImage (BinaryData::logo_tovarin_png, BinaryData::logo_tovarin_pngSize);
+    return image;
+}
+
+/** The panel an editor of these bounds paints behind its controls: the stock images, and the
+    bands where the editor's layout puts them. */
+inline EditorPanel stockPanel (juce::Rectangle<int> bounds)
+{
+    const auto layout = EditorLayout::of (bounds, {});
+    EditorPanel panel;
+    panel.plate = stockPlate();
+    panel.wordmark = stockWordmark();
+    panel.header = layout.header;
+    panel.knobs = layout.knobs;
+    panel.footer = layout.footer;
+    return panel;
 }
 
 /** The slider's text box, the label under the knob. */

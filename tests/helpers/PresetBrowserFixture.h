@@ -5,7 +5,7 @@
 // (focus loss, Return, popup results) arrive as they would.
 #pragma once
 
-#include "EditorProbe.h"
+#include "EditorParts.h"
 #include "TestEnvironment.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -61,16 +61,16 @@ public:
     BrisvaneEditor& editor() noexcept { return *editorComponent; }
     juce::ComponentPeer& peer();
 
-    // Widgets, through the probe.
-    juce::ComboBox& box() { return BrisvaneEditorProbe::presetBox (editor()); }
-    juce::TextButton& back() { return BrisvaneEditorProbe::backButton (editor()); }
-    juce::TextButton& next() { return BrisvaneEditorProbe::nextButton (editor()); }
-    juce::TextButton& save() { return BrisvaneEditorProbe::saveButton (editor()); }
-    juce::TextButton& del() { return BrisvaneEditorProbe::deleteButton (editor()); }
-    juce::TextEditor& nameEditor() { return BrisvaneEditorProbe::nameEditor (editor()); }
-    juce::Slider& driveKnob() { return BrisvaneEditorProbe::driveKnob (editor()); }
-    juce::Slider& inputKnob() { return BrisvaneEditorProbe::inputKnob (editor()); }
-    juce::Button& bypass() { return BrisvaneEditorProbe::bypassButton (editor()); }
+    // Widgets, found in the component tree by their IDs.
+    juce::ComboBox& box() { return EditorParts::presetBox (editor()); }
+    juce::TextButton& back() { return EditorParts::backButton (editor()); }
+    juce::TextButton& next() { return EditorParts::nextButton (editor()); }
+    juce::TextButton& save() { return EditorParts::saveButton (editor()); }
+    juce::TextButton& del() { return EditorParts::deleteButton (editor()); }
+    juce::TextEditor& nameEditor() { return EditorParts::nameEditor (editor()); }
+    juce::Slider& driveKnob() { return EditorParts::driveKnob (editor()); }
+    juce::Slider& inputKnob() { return EditorParts::inputKnob (editor()); }
+    juce::Button& bypass() { return EditorParts::bypassButton (editor()); }
 
     //==============================================================================
     /** The mouse over the centre of the component (it must be the topmost one there, or

@@ -4,7 +4,7 @@
 // the cost of painting this way beside the editor's own.
 #pragma once
 
-#include "EditorProbe.h"
+#include "EditorTestSupport.h"
 #include "editor/Look.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,19 +19,18 @@ namespace detail
     }
 } // namespace detail
 
-/** The panel behind the controls, painted afresh. */
-inline void paintPanel (BrisvaneEditor& e, juce::Graphics& g)
+/** The panel behind the controls, painted afresh from the panel's images and bands. */
+inline void paintPanel (const EditorPanel& panel, juce::Rectangle<int> area, juce::Graphics& g)
 {
-    using Probe = BrisvaneEditorProbe;
-    const auto& panelImage = Probe::panelImage (e);
-    const auto& wordmarkImage = Probe::wordmarkImage (e);
-    const auto headerArea = Probe::headerArea (e);
-    const auto knobArea = Probe::knobArea (e);
-    const auto footerArea = Probe::footerArea (e);
+    const auto& panelImage = panel.plate;
+    const auto& wordmarkImage = panel.wordmark;
+    const auto headerArea = panel.header;
+    const auto knobArea = panel.knobs;
+    const auto footerArea = panel.footer;
 
     namespace Col = TVJ::Col;
 
-    const auto bounds = e.getLocalBounds().toFloat();
+    const auto bounds = area.toFloat();
     const float width = bounds.getWidth();
     const float height = bounds.getHeight();
 
@@ -163,12 +162,13 @@ inline void paintMeter (const VUMeter& meter, juce::Graphics& g)
 }
 
 /** The whole editor as JUCE paints it with its children (none of which is opaque or
-    transformed), with the panel and the meters painted the old way. */
+    transformed), with the panel (the stock images, where the layout puts its bands) and the
+    meters painted the old way. */
 inline void paintEditor (BrisvaneEditor& e, juce::Graphics& g)
 {
     {
         juce::Graphics::ScopedSaveState panelState (g);
-        paintPanel (e, g);
+        paintPanel (EditorTest::stockPanel (e.getLocalBounds()), e.getLocalBounds(), g);
     }
 
     const auto clip = g.getClipBounds();
@@ -203,15 +203,15 @@ public:
     {
         editor.setCachedComponentImage (new Painter (editor));
 
-        for (auto* meter : { &BrisvaneEditorProbe::inMeter (editor), &BrisvaneEditorProbe::outMeter (editor) })
+        for (auto* meter : { &EditorParts::inMeter (editor), &EditorParts::outMeter (editor) })
             meter->setCachedComponentImage (new WholeRepaints (*meter));
     }
 
     ~OldWayPainter()
     {
         editor.setCachedComponentImage (nullptr);
-        BrisvaneEditorProbe::inMeter (editor).setCachedComponentImage (nullptr);
-        BrisvaneEditorProbe::outMeter (editor).setCachedComponentImage (nullptr);
+        EditorParts::inMeter (editor).setCachedComponentImage (nullptr);
+        EditorParts::outMeter (editor).setCachedComponentImage (nullptr);
     }
 
 private:

@@ -8,7 +8,6 @@
 using EditorTest::parameterValue;
 using EditorTest::setFromHost;
 using EditorTest::shownText;
-using Probe = BrisvaneEditorProbe;
 
 namespace
 {
@@ -21,12 +20,12 @@ struct EditorControls : public ::testing::Test
     juce::Slider& knobFor (const juce::String& id)
     {
         if (id == "input")
-            return Probe::inputKnob (editor);
+            return EditorParts::inputKnob (editor);
 
         if (id == "drive")
-            return Probe::driveKnob (editor);
+            return EditorParts::driveKnob (editor);
 
-        return Probe::outputKnob (editor);
+        return EditorParts::outputKnob (editor);
     }
 
     /** Types into the knob's text box: what the box's text editor hands over when return is
@@ -100,9 +99,9 @@ TEST_F (EditorControls, ShowsTheCurrentValuesAsSoonAsItOpens)
     setFromHost (processor, "output", -3.0f);
     open.reopen();
 
-    EXPECT_EQ (shownText (Probe::inputKnob (*open.editor)), "4.0 dB");
-    EXPECT_EQ (shownText (Probe::driveKnob (*open.editor)), "25 %");
-    EXPECT_EQ (shownText (Probe::outputKnob (*open.editor)), "-3.0 dB");
+    EXPECT_EQ (shownText (EditorParts::inputKnob (*open.editor)), "4.0 dB");
+    EXPECT_EQ (shownText (EditorParts::driveKnob (*open.editor)), "25 %");
+    EXPECT_EQ (shownText (EditorParts::outputKnob (*open.editor)), "-3.0 dB");
 }
 
 TEST_F (EditorControls, DriveTakesAPercentageTypedWithOrWithoutItsSign)
@@ -124,33 +123,33 @@ TEST_F (EditorControls, DriveTakesAPercentageTypedWithOrWithoutItsSign)
     for (const auto& c : cases)
     {
         setFromHost (processor, "drive", 0.3f);
-        typeInto (Probe::driveKnob (editor), c.typed);
+        typeInto (EditorParts::driveKnob (editor), c.typed);
 
         EXPECT_FLOAT_EQ (parameterValue (processor, "drive"), c.drive) << "typed " << juce::String (c.typed).quoted();
-        EXPECT_EQ (shownText (Probe::driveKnob (editor)), c.shown) << "typed " << juce::String (c.typed).quoted();
+        EXPECT_EQ (shownText (EditorParts::driveKnob (editor)), c.shown) << "typed " << juce::String (c.typed).quoted();
     }
 }
 
 TEST_F (EditorControls, InputAndOutputTakeTypedDecibels)
 {
-    typeInto (Probe::inputKnob (editor), "6.5");
+    typeInto (EditorParts::inputKnob (editor), "6.5");
     EXPECT_FLOAT_EQ (parameterValue (processor, "input"), 6.5f);
-    EXPECT_EQ (shownText (Probe::inputKnob (editor)), "6.5 dB");
+    EXPECT_EQ (shownText (EditorParts::inputKnob (editor)), "6.5 dB");
 
-    typeInto (Probe::outputKnob (editor), "-7.3");
+    typeInto (EditorParts::outputKnob (editor), "-7.3");
     EXPECT_FLOAT_EQ (parameterValue (processor, "output"), -7.3f);
-    EXPECT_EQ (shownText (Probe::outputKnob (editor)), "-7.3 dB");
+    EXPECT_EQ (shownText (EditorParts::outputKnob (editor)), "-7.3 dB");
 
-    typeInto (Probe::outputKnob (editor), "40");
+    typeInto (EditorParts::outputKnob (editor), "40");
     EXPECT_FLOAT_EQ (parameterValue (processor, "output"), 12.0f);
-    EXPECT_EQ (shownText (Probe::outputKnob (editor)), "+12.0 dB");
+    EXPECT_EQ (shownText (EditorParts::outputKnob (editor)), "+12.0 dB");
 }
 
 TEST_F (EditorControls, DoubleClickReturnsEachKnobToItsParametersDefault)
 {
     // A fresh instance sits on "Init (Bypass)", drive 0, but the drive parameter's default
     // is 0.15: a double-click goes to the default, not back to the preset.
-    EXPECT_EQ (shownText (Probe::driveKnob (editor)), "0 %");
+    EXPECT_EQ (shownText (EditorParts::driveKnob (editor)), "0 %");
 
     const struct
     {
@@ -180,25 +179,25 @@ TEST_F (EditorControls, DoubleClickReturnsEachKnobToItsParametersDefault)
 TEST_F (EditorControls, KnobsFollowHostAutomationAndDragsReachTheParameters)
 {
     setFromHost (processor, "input", 9.0f);
-    EXPECT_DOUBLE_EQ (Probe::inputKnob (editor).getValue(), 9.0);
+    EXPECT_DOUBLE_EQ (EditorParts::inputKnob (editor).getValue(), 9.0);
 
     setFromHost (processor, "output", -5.5f);
-    EXPECT_NEAR (Probe::outputKnob (editor).getValue(), -5.5, 1.0e-6);
+    EXPECT_NEAR (EditorParts::outputKnob (editor).getValue(), -5.5, 1.0e-6);
 
     // What a drag ends in: the knob's value set with a notification.
-    Probe::driveKnob (editor).setValue (0.42, juce::sendNotificationSync);
+    EditorParts::driveKnob (editor).setValue (0.42, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (parameterValue (processor, "drive"), 0.42f);
 
     // The knobs carry the parameters' ranges and steps.
-    EXPECT_EQ (Probe::inputKnob (editor).getRange(), juce::Range<double> (0.0, 24.0));
-    EXPECT_EQ (Probe::outputKnob (editor).getRange(), juce::Range<double> (-20.0, 12.0));
-    EXPECT_NEAR (Probe::inputKnob (editor).getInterval(), 0.1, 1.0e-7);
-    EXPECT_NEAR (Probe::driveKnob (editor).getInterval(), 0.001, 1.0e-9);
+    EXPECT_EQ (EditorParts::inputKnob (editor).getRange(), juce::Range<double> (0.0, 24.0));
+    EXPECT_EQ (EditorParts::outputKnob (editor).getRange(), juce::Range<double> (-20.0, 12.0));
+    EXPECT_NEAR (EditorParts::inputKnob (editor).getInterval(), 0.1, 1.0e-7);
+    EXPECT_NEAR (EditorParts::driveKnob (editor).getInterval(), 0.001, 1.0e-9);
 }
 
 TEST_F (EditorControls, BypassButtonFollowsTheHostAndAClickSwitchesTheBypass)
 {
-    auto& button = Probe::bypassButton (editor);
+    auto& button = EditorParts::bypassButton (editor);
     ASSERT_FALSE (button.getToggleState());
 
     setFromHost (processor, "bypass", 1.0f);
@@ -216,7 +215,7 @@ TEST_F (EditorControls, BypassButtonFollowsTheHostAndAClickSwitchesTheBypass)
 
 TEST_F (EditorControls, NameEditorStartsHiddenAndTakesAtMostFortyCharactersOfAnyKind)
 {
-    auto& field = Probe::nameEditor (editor);
+    auto& field = EditorParts::nameEditor (editor);
     EXPECT_FALSE (field.isVisible());
     EXPECT_TRUE (field.isEmpty());
 
@@ -233,7 +232,7 @@ TEST_F (EditorControls, NameEditorStartsHiddenAndTakesAtMostFortyCharactersOfAny
 
 TEST_F (EditorControls, EmptyNameEditorShowsItsHintInTheDarkerGreyAtSixtyPercent)
 {
-    auto& field = Probe::nameEditor (editor);
+    auto& field = EditorParts::nameEditor (editor);
     ASSERT_TRUE (field.isEmpty());
     EXPECT_EQ (field.getTextToShowWhenEmpty(), "Preset name...");
 
@@ -274,7 +273,7 @@ TEST_F (EditorControls, TextBoxesAndThePresetBoxTakeTheLookAndFeelsColours)
 {
     // A slider's text box and a combo box's label copy their colours when they are made,
     // which was before the editor gave them its look-and-feel.
-    for (auto* knob : { &Probe::inputKnob (editor), &Probe::driveKnob (editor), &Probe::outputKnob (editor) })
+    for (auto* knob : { &EditorParts::inputKnob (editor), &EditorParts::driveKnob (editor), &EditorParts::outputKnob (editor) })
     {
         auto* box = EditorTest::textBoxOf (*knob);
         ASSERT_NE (box, nullptr);
@@ -283,8 +282,9 @@ TEST_F (EditorControls, TextBoxesAndThePresetBoxTakeTheLookAndFeelsColours)
         EXPECT_EQ (box->findColour (juce::Label::backgroundColourId), juce::Colours::transparentBlack);
     }
 
-    auto& presetBox = Probe::presetBox (editor);
-    EXPECT_EQ (&presetBox.getLookAndFeel(), &Probe::lookAndFeel (editor));
+    auto& presetBox = EditorParts::presetBox (editor);
+    ASSERT_NE (dynamic_cast<TVJ::LookAndFeel*> (&editor.getLookAndFeel()), nullptr) << "the editor's own look-and-feel";
+    EXPECT_EQ (&presetBox.getLookAndFeel(), &editor.getLookAndFeel());
 
     for (auto* child : presetBox.getChildren())
     {

@@ -1,16 +1,14 @@
-// BrisvaneEditor: its fixed size, where every control and band goes, how the bypass emblem is
-// sized, and the order its children are stacked in.
+// BrisvaneEditor and EditorLayout: the editor's fixed size, where every control and band goes, how
+// the bypass emblem is sized, and the order the editor's children are stacked in.
 #include "EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-using Probe = BrisvaneEditorProbe;
-
 namespace
 {
-struct EditorLayout : public ::testing::Test
+struct LaidOutEditor : public ::testing::Test
 {
     EditorTest::OpenEditor open;
     BrisvaneEditor& editor = *open.editor;
@@ -18,10 +16,13 @@ struct EditorLayout : public ::testing::Test
 
 using Getter = std::function<juce::Rectangle<int> (BrisvaneEditor&)>;
 
-#define CHILD(name) [] (BrisvaneEditor& e) { return Probe::name (e).getBounds(); }
+// A band where the layout of the editor's bounds puts it (the panel paints it there), or a
+// child where the editor has placed it.
+#define BAND(name) [] (BrisvaneEditor& e) { return EditorLayout::of (e.getLocalBounds(), EditorParts::bypassButton (e).logo.getBounds()).name; }
+#define CHILD(name) [] (BrisvaneEditor& e) { return EditorParts::name (e).getBounds(); }
 } // namespace
 
-TEST_F (EditorLayout, IsAFixedPanelOf680By620ThatTheHostCannotResize)
+TEST_F (LaidOutEditor, IsAFixedPanelOf680By620ThatTheHostCannotResize)
 {
     EXPECT_EQ (editor.getWidth(), 680);
     EXPECT_EQ (editor.getHeight(), 620);
@@ -31,7 +32,7 @@ TEST_F (EditorLayout, IsAFixedPanelOf680By620ThatTheHostCannotResize)
         EXPECT_EQ (dynamic_cast<juce::ResizableCornerComponent*> (child), nullptr) << "a resize corner";
 }
 
-TEST_F (EditorLayout, PlacesEveryBandAndControlAt680By620)
+TEST_F (LaidOutEditor, PlacesEveryBandAndControlAt680By620)
 {
     const struct
     {
@@ -39,24 +40,25 @@ TEST_F (EditorLayout, PlacesEveryBandAndControlAt680By620)
         Getter bounds;
         juce::Rectangle<int> expected;
     } table[] = {
-        { "headerArea", Probe::headerArea, { 0, 0, 680, 72 } },
-        { "presetBarArea", Probe::presetBarArea, { 18, 84, 644, 32 } },
+        { "header", BAND (header), { 0, 0, 680, 72 } },
+        { "presetBar", BAND (presetBar), { 18, 84, 644, 32 } },
         { "presetBackButton", CHILD (backButton), { 18, 84, 34, 32 } },
         { "presetBox", CHILD (presetBox), { 58, 84, 382, 32 } },
         { "presetNameEditor", CHILD (nameEditor), { 58, 84, 382, 32 } },
         { "presetNextButton", CHILD (nextButton), { 446, 84, 34, 32 } },
         { "presetSaveButton", CHILD (saveButton), { 492, 84, 72, 32 } },
         { "presetDeleteButton", CHILD (deleteButton), { 570, 84, 92, 32 } },
+        { "meters", BAND (meters), { 18, 130, 644, 240 } },
         { "inMeter", CHILD (inMeter), { 138, 130, 190, 240 } },
         { "outMeter", CHILD (outMeter), { 352, 130, 190, 240 } },
-        { "knobArea", Probe::knobArea, { 18, 382, 644, 198 } },
+        { "knobs", BAND (knobs), { 18, 382, 644, 198 } },
         { "inputLabel", CHILD (inputLabel), { 44, 414, 193, 16 } },
         { "inputKnob", CHILD (inputKnob), { 44, 430, 193, 118 } },
         { "driveLabel", CHILD (driveLabel), { 245, 396, 190, 20 } },
         { "driveKnob", CHILD (driveKnob), { 245, 416, 190, 150 } },
         { "outputLabel", CHILD (outputLabel), { 443, 414, 193, 16 } },
         { "outputKnob", CHILD (outputKnob), { 443, 430, 193, 118 } },
-        { "footerArea", Probe::footerArea, { 0, 580, 680, 40 } },
+        { "footer", BAND (footer), { 0, 580, 680, 40 } },
         { "bypassButton", CHILD (bypassButton), { 615, 584, 41, 32 } },
     };
 
@@ -64,52 +66,51 @@ TEST_F (EditorLayout, PlacesEveryBandAndControlAt680By620)
         EXPECT_EQ (row.bounds (editor), row.expected) << row.item;
 }
 
-TEST_F (EditorLayout, SizesTheBypassEmblemByItsAspectRatio)
+TEST_F (LaidOutEditor, SizesTheBypassEmblemByItsAspectRatio)
 {
-    // The stock emblem is 320 × 251: 32 px high makes it 40.8, rounded to 41 px wide.
-    ASSERT_EQ (Probe::emblemImage (editor).getBounds(), juce::Rectangle<int> (0, 0, 320, 251));
+    // The stock emblem is 320 × 251: 32 px high makes it 40.8, rounded to 41 px wide (above).
+    ASSERT_EQ (EditorParts::bypassButton (editor).logo.getBounds(), juce::Rectangle<int> (0, 0, 320, 251));
 
     const struct
     {
         const char* emblem;
-        juce::Image image;
+        juce::Rectangle<int> image;
         juce::Rectangle<int> expected;
     } cases[] = {
         { "none (it did not decode)", {}, { 610, 584, 46, 32 } },
-        { "square", juce::Image (juce::Image::ARGB, 100, 100, true), { 624, 584, 32, 32 } },
-        { "twice as wide as high", juce::Image (juce::Image::ARGB, 200, 100, true), { 592, 584, 64, 32 } },
+        { "stock", { 0, 0, 320, 251 }, { 615, 584, 41, 32 } },
+        { "square", { 0, 0, 100, 100 }, { 624, 584, 32, 32 } },
+        { "twice as wide as high", { 0, 0, 200, 100 }, { 592, 584, 64, 32 } },
+        { "no height", { 0, 0, 100, 0 }, { 610, 584, 46, 32 } },
     };
 
     for (const auto& c : cases)
     {
-        Probe::emblemImage (editor) = c.image;
-        editor.resized();
-
-        const auto bounds = Probe::bypassButton (editor).getBounds();
+        const auto bounds = EditorLayout::of ({ 0, 0, 680, 620 }, c.image).bypass;
         EXPECT_EQ (bounds, c.expected) << c.emblem;
         EXPECT_EQ (bounds.getRight(), 656) << c.emblem << ": 24 px from the footer's right edge";
     }
 }
 
-TEST_F (EditorLayout, StacksItsChildrenInTheOrderTheyWereAdded)
+TEST_F (LaidOutEditor, StacksItsChildrenInTheOrderTheyWereAdded)
 {
     // From the bottom: the name editor ends on top of the preset box it covers while open.
     const juce::Component* expected[] = {
-        &Probe::inMeter (editor),
-        &Probe::outMeter (editor),
-        &Probe::bypassButton (editor),
-        &Probe::inputKnob (editor),
-        &Probe::inputLabel (editor),
-        &Probe::driveKnob (editor),
-        &Probe::driveLabel (editor),
-        &Probe::outputKnob (editor),
-        &Probe::outputLabel (editor),
-        &Probe::presetBox (editor),
-        &Probe::backButton (editor),
-        &Probe::nextButton (editor),
-        &Probe::saveButton (editor),
-        &Probe::deleteButton (editor),
-        &Probe::nameEditor (editor),
+        &EditorParts::inMeter (editor),
+        &EditorParts::outMeter (editor),
+        &EditorParts::bypassButton (editor),
+        &EditorParts::inputKnob (editor),
+        &EditorParts::inputLabel (editor),
+        &EditorParts::driveKnob (editor),
+        &EditorParts::driveLabel (editor),
+        &EditorParts::outputKnob (editor),
+        &EditorParts::outputLabel (editor),
+        &EditorParts::presetBox (editor),
+        &EditorParts::backButton (editor),
+        &EditorParts::nextButton (editor),
+        &EditorParts::saveButton (editor),
+        &EditorParts::deleteButton (editor),
+        &EditorParts::nameEditor (editor),
     };
 
     ASSERT_EQ (editor.getNumChildComponents(), (int) std::size (expected));
@@ -118,20 +119,20 @@ TEST_F (EditorLayout, StacksItsChildrenInTheOrderTheyWereAdded)
         EXPECT_EQ (editor.getChildComponent (i), expected[i]) << "child " << i;
 }
 
-TEST_F (EditorLayout, ShowsEveryControlButTheNameEditor)
+TEST_F (LaidOutEditor, ShowsEveryControlButTheNameEditor)
 {
     for (auto* child : editor.getChildren())
     {
-        if (child == &Probe::nameEditor (editor))
+        if (child == &EditorParts::nameEditor (editor))
             EXPECT_FALSE (child->isVisible()) << "the name editor waits for SAVE";
         else
             EXPECT_TRUE (child->isVisible()) << child->getName();
     }
 }
 
-TEST_F (EditorLayout, MakesThreeEditableRotaryKnobsThatStopAtBothEnds)
+TEST_F (LaidOutEditor, MakesThreeEditableRotaryKnobsThatStopAtBothEnds)
 {
-    for (auto* knob : { &Probe::inputKnob (editor), &Probe::driveKnob (editor), &Probe::outputKnob (editor) })
+    for (auto* knob : { &EditorParts::inputKnob (editor), &EditorParts::driveKnob (editor), &EditorParts::outputKnob (editor) })
     {
         EXPECT_EQ (knob->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
         EXPECT_EQ (knob->getTextBoxPosition(), juce::Slider::TextBoxBelow);
@@ -146,16 +147,16 @@ TEST_F (EditorLayout, MakesThreeEditableRotaryKnobsThatStopAtBothEnds)
     }
 }
 
-TEST_F (EditorLayout, CaptionsTheKnobsInTheDarkerMetalGrey)
+TEST_F (LaidOutEditor, CaptionsTheKnobsInTheDarkerMetalGrey)
 {
     const struct
     {
         juce::Label& label;
         const char* text;
     } captions[] = {
-        { Probe::inputLabel (editor), "INPUT" },
-        { Probe::driveLabel (editor), "DRIVE" },
-        { Probe::outputLabel (editor), "OUTPUT" },
+        { EditorParts::inputLabel (editor), "INPUT" },
+        { EditorParts::driveLabel (editor), "DRIVE" },
+        { EditorParts::outputLabel (editor), "OUTPUT" },
     };
 
     for (const auto& c : captions)

@@ -12,7 +12,6 @@
 #include <vector>
 
 using EditorTest::setFromHost;
-using Probe = BrisvaneEditorProbe;
 
 namespace
 {
@@ -163,7 +162,7 @@ TEST (EditorLifecycle, OpeningAndClosingWhileTheAudioRunsLeavesTheAudioUntouched
 TEST (EditorLifecycle, AReopenedEditorShowsTheCurrentParametersAndPresetList)
 {
     EditorTest::OpenEditor open;
-    const int items = Probe::presetBox (*open.editor).getNumItems();
+    const int items = EditorParts::presetBox (*open.editor).getNumItems();
     open.close();
 
     open.processor.presetManager.applyFactoryPreset (3);
@@ -173,12 +172,12 @@ TEST (EditorLifecycle, AReopenedEditorShowsTheCurrentParametersAndPresetList)
     open.reopen();
     auto& editor = *open.editor;
 
-    EXPECT_EQ (EditorTest::shownText (Probe::inputKnob (editor)), "4.0 dB");
-    EXPECT_EQ (EditorTest::shownText (Probe::driveKnob (editor)), "25 %");
-    EXPECT_EQ (EditorTest::shownText (Probe::outputKnob (editor)), "-3.0 dB");
-    EXPECT_TRUE (Probe::bypassButton (editor).getToggleState());
-    EXPECT_GT (Probe::presetBox (editor).getNumItems(), items) << "the new user preset is listed";
-    EXPECT_EQ (Probe::presetBox (editor).getText(), open.processor.presetManager.getActivePresetName());
+    EXPECT_EQ (EditorTest::shownText (EditorParts::inputKnob (editor)), "4.0 dB");
+    EXPECT_EQ (EditorTest::shownText (EditorParts::driveKnob (editor)), "25 %");
+    EXPECT_EQ (EditorTest::shownText (EditorParts::outputKnob (editor)), "-3.0 dB");
+    EXPECT_TRUE (EditorParts::bypassButton (editor).getToggleState());
+    EXPECT_GT (EditorParts::presetBox (editor).getNumItems(), items) << "the new user preset is listed";
+    EXPECT_EQ (EditorParts::presetBox (editor).getText(), open.processor.presetManager.getActivePresetName());
 }
 
 // The two film strips decode on worker threads while the rest of the editor is built; by the
@@ -189,18 +188,19 @@ TEST (EditorLifecycle, AnOpenedEditorHoldsItsOwnDecodedImagesAndHandsThemToTheir
     EditorTest::OpenEditor open;
     auto& editor = *open.editor;
 
+    const auto knobStripOf = [] (BrisvaneEditor& e) -> const juce::Image&
+    { return dynamic_cast<TVJ::LookAndFeel&> (e.getLookAndFeel()).knobStrip; };
+
     const struct
     {
         const char* image;
-        juce::Image& decoded;
+        const juce::Image& decoded;
         juce::Rectangle<int> bounds;
         bool alpha;
     } images[] = {
-        { "panel", Probe::panelImage (editor), { 0, 0, 1344, 768 }, false },
-        { "knob strip", Probe::knobStripImage (editor), { 0, 0, 150, 19200 }, true },
-        { "meter strip", Probe::meterStripImage (editor), { 0, 0, 220, 28160 }, true },
-        { "wordmark", Probe::wordmarkImage (editor), { 0, 0, 700, 108 }, true },
-        { "emblem", Probe::emblemImage (editor), { 0, 0, 320, 251 }, true },
+        { "knob strip", knobStripOf (editor), { 0, 0, 150, 19200 }, true },
+        { "meter strip", EditorParts::inMeter (editor).filmStrip, { 0, 0, 220, 28160 }, true },
+        { "emblem", EditorParts::bypassButton (editor).logo, { 0, 0, 320, 251 }, true },
     };
 
     for (const auto& row : images)
@@ -209,14 +209,36 @@ TEST (EditorLifecycle, AnOpenedEditorHoldsItsOwnDecodedImagesAndHandsThemToTheir
         EXPECT_EQ (row.decoded.hasAlphaChannel(), row.alpha) << row.image;
     }
 
-    const auto* meterPixels = Probe::meterStripImage (editor).getPixelData();
-    EXPECT_EQ (Probe::inMeter (editor).filmStrip.getPixelData(), meterPixels);
-    EXPECT_EQ (Probe::outMeter (editor).filmStrip.getPixelData(), meterPixels);
-    EXPECT_EQ (Probe::lookAndFeel (editor).knobStrip.getPixelData(), Probe::knobStripImage (editor).getPixelData());
-    EXPECT_EQ (Probe::bypassButton (editor).logo.getPixelData(), Probe::emblemImage (editor).getPixelData());
+    // The plate and the wordmark: the editor paints the very pixels of the panel made from the
+    // two decoded images.
+    {
+        const auto bounds = editor.getLocalBounds();
+        juce::Image painted (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+        juce::Image expected (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+        {
+            juce::Graphics g (painted);
+            editor.paint (g);
+        }
+        {
+            juce::Graphics g (expected);
+            EditorTest::stockPanel (bounds).paint (g, bounds);
+        }
+
+        int differing = 0;
+
+        for (int y = 0; y < bounds.getHeight(); ++y)
+            for (int x = 0; x < bounds.getWidth(); ++x)
+                differing += painted.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0) << "pixels of the panel that differ from the stock plate and wordmark's";
+    }
+
+    // Both meters share the one decoded strip.
+    const auto* meterPixels = EditorParts::inMeter (editor).filmStrip.getPixelData();
+    EXPECT_EQ (EditorParts::outMeter (editor).filmStrip.getPixelData(), meterPixels);
 
     // A second editor, of another processor while the first is still open, decodes for itself.
     EditorTest::OpenEditor other;
-    EXPECT_NE (Probe::meterStripImage (*other.editor).getPixelData(), meterPixels);
-    EXPECT_NE (Probe::knobStripImage (*other.editor).getPixelData(), Probe::knobStripImage (editor).getPixelData());
+    EXPECT_NE (EditorParts::inMeter (*other.editor).filmStrip.getPixelData(), meterPixels);
+    EXPECT_NE (knobStripOf (*other.editor).getPixelData(), knobStripOf (editor).getPixelData());
 }

@@ -6,8 +6,6 @@
 
 #include <vector>
 
-using Probe = BrisvaneEditorProbe;
-
 namespace
 {
 /** An open editor whose timer the test drives by hand, one tick at a time, with the peaks the
@@ -43,8 +41,8 @@ struct EditorMeters : public ::testing::Test
     EditorTest::OpenEditor open;
     BrisvaneEditor& editor = *open.editor;
     BrisvaneProcessor& processor = open.processor;
-    VUMeter& inMeter = Probe::inMeter (editor);
-    VUMeter& outMeter = Probe::outMeter (editor);
+    VUMeter& inMeter = EditorParts::inMeter (editor);
+    VUMeter& outMeter = EditorParts::outMeter (editor);
 };
 } // namespace
 
@@ -203,8 +201,8 @@ TEST_F (EditorMeters, AReopenedEditorStartsAtRestAndTakesWhatWasPublishedMeanwhi
     open.reopen();
     open.editor->stopTimer();
 
-    auto& reopenedIn = Probe::inMeter (*open.editor);
-    auto& reopenedOut = Probe::outMeter (*open.editor);
+    auto& reopenedIn = EditorParts::inMeter (*open.editor);
+    auto& reopenedOut = EditorParts::outMeter (*open.editor);
     EXPECT_EQ (reopenedIn.frameIndex, 0);
     EXPECT_EQ (reopenedIn.level, 0.0f);
 

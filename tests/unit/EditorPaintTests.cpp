@@ -1,10 +1,9 @@
-// BrisvaneEditor::paint, rendered with its children into an image: the gold rule, the dark knob
-// panel, the footer line, the wordmark, and the plain background without the panel image.
+// BrisvaneEditor::paint, rendered with its children into an image, and the EditorPanel it paints:
+// the gold rule, the dark knob panel, the footer line, the wordmark, and the plain background
+// without the plate.
 #include "EditorTestSupport.h"
 
 #include <gtest/gtest.h>
-
-using Probe = BrisvaneEditorProbe;
 
 namespace
 {
@@ -19,6 +18,22 @@ juce::Image renderPanelOnly (BrisvaneEditor& e)
     juce::Graphics g (image);
     e.paint (g);
     return image;
+}
+
+/** The panel the editor paints, with one of its images taken away. */
+juce::Image renderPanel (EditorPanel panel, juce::Rectangle<int> bounds)
+{
+    juce::Image image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+    juce::Graphics g (image);
+    panel.paint (g, bounds);
+    return image;
+}
+
+juce::Image renderWithout (juce::Image EditorPanel::*image, juce::Rectangle<int> bounds)
+{
+    auto panel = EditorTest::stockPanel (bounds);
+    panel.*image = {};
+    return renderPanel (panel, bounds);
 }
 
 int maxChannelDifference (juce::Colour a, juce::Colour b)
@@ -109,8 +124,7 @@ TEST_F (EditorPaint, WritesTheMakerAndVersionLineInTheFooter)
 TEST_F (EditorPaint, DrawsTheWordmarkAtTheLeftOfTheHeaderAndNothingElseWithIt)
 {
     const auto withWordmark = renderPanelOnly (editor);
-    Probe::wordmarkImage (editor) = {};
-    const auto without = renderPanelOnly (editor);
+    const auto without = renderWithout (&EditorPanel::wordmark, editor.getLocalBounds());
 
     // About (24, 17.03, 220, 33.94): limited by its 220 px width.
     const auto area = differingArea (withWordmark, without);
@@ -122,8 +136,7 @@ TEST_F (EditorPaint, DrawsTheWordmarkAtTheLeftOfTheHeaderAndNothingElseWithIt)
 TEST_F (EditorPaint, FallsBackToThePlainGradientWithoutThePanelImage)
 {
     const auto withPanel = renderPanelOnly (editor);
-    Probe::panelImage (editor) = {};
-    const auto plain = renderPanelOnly (editor);
+    const auto plain = renderWithout (&EditorPanel::plate, editor.getLocalBounds());
 
     // Away from the header, the knob panel and the footer text, the background is exactly
     // the bg-to-panel gradient: no metal, vignette or bevel.
@@ -154,9 +167,8 @@ TEST_F (EditorPaint, CoversEveryPixelOpaquelyAsItsOpaqueFlagPromises)
     // transparent would show whatever the host's window last held.
     ASSERT_TRUE (editor.isOpaque());
 
-    const auto countTranslucent = [&]
+    const auto countTranslucent = [] (const juce::Image& image)
     {
-        const auto image = renderPanelOnly (editor);
         int translucent = 0;
 
         for (int y = 0; y < image.getHeight(); ++y)
@@ -166,7 +178,6 @@ TEST_F (EditorPaint, CoversEveryPixelOpaquelyAsItsOpaqueFlagPromises)
         return translucent;
     };
 
-    EXPECT_EQ (countTranslucent(), 0) << "with the panel image";
-    Probe::panelImage (editor) = {};
-    EXPECT_EQ (countTranslucent(), 0) << "without it";
+    EXPECT_EQ (countTranslucent (renderPanelOnly (editor)), 0) << "with the plate";
+    EXPECT_EQ (countTranslucent (renderWithout (&EditorPanel::plate, editor.getLocalBounds())), 0) << "without it";
 }

@@ -1,11 +1,9 @@
-// The panel behind the controls: the brushed-metal background with its vignette and bevels, the
-// header with the wordmark, title and gold rule, the recessed knob panel and the footer line.
-// It reads only the images and layout bands the editor prepared. paint() copies the panel from an
-// image of it made on the device pixels it is painted on, and paints it afresh only when that
-// image is out of date.
-#include "PluginEditor.h"
+// The panel behind the controls, painted afresh or copied from the image of it kept for the
+// device pixels it is painted on.
+#include "EditorPanel.h"
 
 #include "Look.h"
+#include "PluginEditor.h"
 
 namespace
 {
@@ -22,69 +20,54 @@ const juce::String& footerText()
 }
 } // namespace
 
-juce::String BrisvaneEditor::versionCaption (juce::StringRef version)
+bool EditorPanel::KeptImage::madeFor (const EditorPanel& p, juce::Rectangle<int> paintBounds, const DeviceGrid& paintGrid) const noexcept
 {
-    const juce::String full (version);
-    const int minorEnd = full.indexOfChar (full.indexOfChar ('.') + 1, '.');
-
-    return "v" + (minorEnd < 0 ? full : full.substring (0, minorEnd));
+    return image.isValid() && grid.fits (paintGrid) && bounds == paintBounds
+           && plate == p.plate && wordmark == p.wordmark
+           && header == p.header && knobs == p.knobs && footer == p.footer;
 }
 
-bool BrisvaneEditor::PanelCache::madeFor (const BrisvaneEditor& e, const DeviceGrid& paintGrid) const noexcept
+void EditorPanel::paint (juce::Graphics& g, juce::Rectangle<int> bounds)
 {
-    return image.isValid() && grid.fits (paintGrid) && bounds == e.getLocalBounds()
-           && panel == e.panelImage && wordmark == e.wordmarkImage
-           && header == e.headerArea && knobs == e.knobArea && footer == e.footerArea;
-}
-
-void BrisvaneEditor::paint (juce::Graphics& g)
-{
-    // Every meter's frame change repaints the panel behind the meter, and drawing the panel
-    // image resampled costs a hundred times more than copying what it gives. So the panel is
-    // painted once into an image of the device pixels it covers, at the scale the editor is
-    // painted at (the host's content scale times the display's), and copied from there at whole
-    // pixels. The image is made again when that scale, the editor's size, its layout bands or
-    // its two images change, and the old one goes.
     const auto grid = DeviceGrid::of (g);
 
     // A transform that is not a plain scale (a rotation, or x and y scaled differently) would
     // resample any copy again, so the panel is painted directly there.
-    if (! grid.has_value() || getWidth() <= 0 || getHeight() <= 0)
+    if (! grid.has_value() || bounds.isEmpty())
     {
-        paintPanel (g);
+        paintAfresh (g, bounds);
         return;
     }
 
-    if (! panelCache.madeFor (*this, *grid))
+    if (! kept.madeFor (*this, bounds, *grid))
     {
-        panelCache = {};
+        kept = {};
 
-        // The panel is opaque (its first step fills the whole editor with opaque colours): where
+        // The panel is opaque (its first step fills the whole of it with opaque colours): where
         // it covers whole device pixels it is kept without alpha, and copying it is a plain
-        // copy of each pixel. An editor whose edges fall inside device pixels keeps their
+        // copy of each pixel. A panel whose edges fall inside device pixels keeps their
         // coverage, so that the copy blends them as painting does.
-        const auto bounds = getLocalBounds();
         const auto pixels = grid->pixelsOf (bounds);
         const auto format = grid->coversWholePixels (bounds) ? juce::Image::RGB : juce::Image::ARGB;
         juce::Image image (format, pixels.getWidth(), pixels.getHeight(), format == juce::Image::ARGB);
 
         {
-            juce::Graphics cacheGraphics (image);
-            cacheGraphics.addTransform (grid->imageTransform (pixels.getPosition()));
-            paintPanel (cacheGraphics);
+            juce::Graphics keptGraphics (image);
+            keptGraphics.addTransform (grid->imageTransform (pixels.getPosition()));
+            paintAfresh (keptGraphics, bounds);
         }
 
-        panelCache = { image, *grid, pixels.getPosition(), bounds, panelImage, wordmarkImage, headerArea, knobArea, footerArea };
+        kept = { image, *grid, pixels.getPosition(), bounds, plate, wordmark, header, knobs, footer };
     }
 
-    grid->drawAt (g, panelCache.image, panelCache.topLeft);
+    grid->drawAt (g, kept.image, kept.topLeft);
 }
 
-void BrisvaneEditor::paintPanel (juce::Graphics& g) const
+void EditorPanel::paintAfresh (juce::Graphics& g, juce::Rectangle<int> area) const
 {
     namespace Col = TVJ::Col;
 
-    const auto bounds = getLocalBounds().toFloat();
+    const auto bounds = area.toFloat();
     const float width = bounds.getWidth();
     const float height = bounds.getHeight();
 
@@ -93,10 +76,10 @@ void BrisvaneEditor::paintPanel (juce::Graphics& g) const
     g.setGradientFill (juce::ColourGradient (Col::bg, 0.0f, 0.0f, Col::panel, 0.0f, height, false));
     g.fillAll();
 
-    if (panelImage.isValid())
+    if (plate.isValid())
     {
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (panelImage, bounds, juce::RectanglePlacement::stretchToFit);
+        g.drawImage (plate, bounds, juce::RectanglePlacement::stretchToFit);
 
         const float cx = bounds.getX() + width / 2.0f;
         const float cy = bounds.getY() + height / 2.0f;
@@ -113,10 +96,10 @@ void BrisvaneEditor::paintPanel (juce::Graphics& g) const
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
     // Wordmark at the left of the header, at most 220 px wide.
-    if (wordmarkImage.isValid())
+    if (wordmark.isValid())
     {
-        const int band = std::max (0, std::max (0, headerArea.getHeight() - 14) - 18);
-        const float aspect = (float) wordmarkImage.getWidth() / (float) wordmarkImage.getHeight();
+        const int band = std::max (0, std::max (0, header.getHeight() - 14) - 18);
+        const float aspect = (float) wordmark.getWidth() / (float) wordmark.getHeight();
         float drawnWidth = aspect * (float) band;
         float drawnHeight = (float) band;
 
@@ -126,32 +109,32 @@ void BrisvaneEditor::paintPanel (juce::Graphics& g) const
             drawnHeight = 220.0f / aspect;
         }
 
-        const float left = (float) headerArea.getX() + 24.0f;
-        const int centreY = headerArea.getY() + 14 + band / 2;
+        const float left = (float) header.getX() + 24.0f;
+        const int centreY = header.getY() + 14 + band / 2;
 
         g.setOpacity (1.0f);
-        g.drawImage (wordmarkImage, { left, (float) centreY - drawnHeight / 2.0f, drawnWidth, drawnHeight }, juce::RectanglePlacement::centred);
+        g.drawImage (wordmark, { left, (float) centreY - drawnHeight / 2.0f, drawnWidth, drawnHeight }, juce::RectanglePlacement::centred);
     }
 
     // Title and subtitle, right-aligned above the rule.
     g.setColour (Col::metalLight);
     g.setFont (TVJ::makeFont (22.0f, true, 0.3f));
     g.drawText ("BRISVANE",
-                nonNegative (headerArea.getX(), headerArea.getY(), headerArea.getWidth() - 24, headerArea.getHeight() - 22),
+                nonNegative (header.getX(), header.getY(), header.getWidth() - 24, header.getHeight() - 22),
                 juce::Justification::bottomRight,
                 true);
 
     g.setColour (Col::gold);
     g.setFont (TVJ::makeFont (10.0f, true, 0.35f));
     g.drawText ("ANALOG TONE SHAPER",
-                nonNegative (headerArea.getX(), headerArea.getY(), headerArea.getWidth() - 24, headerArea.getHeight() - 8),
+                nonNegative (header.getX(), header.getY(), header.getWidth() - 24, header.getHeight() - 8),
                 juce::Justification::bottomRight,
                 true);
 
     // Gold rule under the header, bright in the middle and fading out at both ends, with a
     // faint glow over it.
     {
-        const float y = (float) (headerArea.getY() + headerArea.getHeight());
+        const float y = (float) (header.getY() + header.getHeight());
         const float x0 = 24.0f;
         const float x1 = width - 24.0f;
 
@@ -168,7 +151,7 @@ void BrisvaneEditor::paintPanel (juce::Graphics& g) const
 
     // The recessed panel behind the knobs, with a rim lit from the top left.
     {
-        const auto k = knobArea.toFloat();
+        const auto k = knobs.toFloat();
 
         g.setColour (juce::Colours::black.withAlpha (0.38f));
         g.fillRoundedRectangle (k, 8.0f);
@@ -187,7 +170,7 @@ void BrisvaneEditor::paintPanel (juce::Graphics& g) const
     g.setColour (Col::metalDark.withAlpha (0.6f));
     g.setFont (TVJ::makeFont (11.0f, true, 0.2f));
     g.drawText (footerText(),
-                nonNegative (footerArea.getX() + 28, footerArea.getY(), footerArea.getWidth() - 28, footerArea.getHeight()),
+                nonNegative (footer.getX() + 28, footer.getY(), footer.getWidth() - 28, footer.getHeight()),
                 juce::Justification::centredLeft,
                 true);
 }
