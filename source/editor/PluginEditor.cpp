@@ -83,7 +83,7 @@ BrisvaneEditor::BrisvaneEditor (BrisvaneProcessor& p)
     const std::pair<juce::Component*, const char*> ids[] = {
         { &inMeter, "inMeter" },
         { &outMeter, "outMeter" },
-        { &bypassButton, "bypass" },
+        { &bypassButton, "bypassButton" },
         { &inputKnob, "inputKnob" },
         { &inputLabel, "inputLabel" },
         { &driveKnob, "driveKnob" },

@@ -22,7 +22,7 @@ Part& find (juce::Component& editor, juce::StringRef id)
     throw std::logic_error ("the editor has no child \"" + juce::String (id).toStdString() + "\" of the type asked for");
 }
 
-inline LogoBypassButton& bypassButton (juce::Component& e) { return find<LogoBypassButton> (e, "bypass"); }
+inline LogoBypassButton& bypassButton (juce::Component& e) { return find<LogoBypassButton> (e, "bypassButton"); }
 inline juce::Slider& inputKnob (juce::Component& e) { return find<juce::Slider> (e, "inputKnob"); }
 inline juce::Slider& driveKnob (juce::Component& e) { return find<juce::Slider> (e, "driveKnob"); }
 inline juce::Slider& outputKnob (juce::Component& e) { return find<juce::Slider> (e, "outputKnob"); }
