@@ -79,10 +79,10 @@ Function next (const char* name, const char* version = nullptr) noexcept
     return reinterpret_cast<Function> (symbol);
 }
 
-// Every lock and wait function replaced, with the arguments it forwards and the symbol version
-// to find (null for the default one), and its exception specification as glibc declares it (the
-// waits are cancellation points, so not noexcept). The table makes the next definitions' table,
-// their lookup and the replacements below.
+// Every lock and wait function replaced, with the arguments it forwards, the symbol version to
+// find (null for the default one), and whether glibc declares it noexcept (the waits are
+// cancellation points, so they are not). The table makes the next definitions' table, their
+// lookup and the replacements below.
 #define BRISVANE_GUARDED_WAITS(X)                                                                                                          \
     X (pthread_mutex_lock, (pthread_mutex_t * m), (m), nullptr, noexcept)                                                                  \
     X (pthread_mutex_trylock, (pthread_mutex_t * m), (m), nullptr, noexcept)                                                               \
