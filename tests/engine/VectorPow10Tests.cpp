@@ -8,6 +8,7 @@
 // a C library whose powf differs from the one the vector powf matches makes the chain take
 // powf itself.
 #include "EngineTestSupport.h"
+#include "VectorFunctionChecks.h"
 #include "engine/ChunkedChain.h"
 #include "engine/FloatBits.h"
 #include "engine/ScopedFlushToZero.h"
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <vector>
 
 using namespace EngineTest;
@@ -31,7 +31,6 @@ namespace
 {
 using FloatBits::bitsOf;
 using FloatBits::fromBits;
-using FloatBits::sameResult;
 
 constexpr double log2Of10 = 3.321928094887362;
 
@@ -42,19 +41,12 @@ constexpr double log2Of10 = 3.321928094887362;
 std::vector<float> limits()
 {
     std::vector<float> inputs;
-    const auto around = [&] (uint32_t centre, bool bothSigns)
-    {
-        for (int64_t d = -4096; d <= 4096; ++d)
-            if ((int64_t) centre + d >= 0 && (int64_t) centre + d <= 0x7fffffff)
-                for (const uint32_t sign : { 0u, bothSigns ? 0x80000000u : 0u })
-                    inputs.push_back (fromBits ((uint32_t) ((int64_t) centre + d) | sign));
-    };
 
     for (const double limit : { 0x1.fffffffd1d571p+6, 0x1.fffffffa3aae2p+6, 126.0, -126.0, -149.0, -150.0 })
-        around (bitsOf ((float) (limit / log2Of10)), false);
+        VectorFunctionCheck::addNeighbourhood (inputs, bitsOf ((float) (limit / log2Of10)), false);
 
-    around (0x00000000, true);
-    around (0x7f800000, true);
+    VectorFunctionCheck::addNeighbourhood (inputs, 0x00000000, true);
+    VectorFunctionCheck::addNeighbourhood (inputs, 0x7f800000, true);
     return inputs;
 }
 
@@ -77,42 +69,15 @@ std::vector<float> wideRange()
     return inputs;
 }
 
+float powfOf10 (float x) { return ::powf (10.0f, x); }
+
 /** The first input where the variant differs from powf (10, x), as text, or "". */
 std::string firstMismatch (const VectorPow10::Variant& v, const std::vector<float>& inputs)
 {
-    std::vector<float> out (inputs.size());
-    v.apply (inputs.data(), out.data(), inputs.size());
-
-    for (size_t i = 0; i < inputs.size(); ++i)
-    {
-        const float expected = ::powf (10.0f, inputs[i]);
-
-        if (! sameResult (expected, out[i]))
-        {
-            char text[160];
-            std::snprintf (text, sizeof (text), "powf (10, %.9g, bits 0x%08x): powf %.9g, vector %.9g", (double) inputs[i], bitsOf (inputs[i]), (double) expected, (double) out[i]);
-            return text;
-        }
-    }
-
-    return "";
+    return VectorFunctionCheck::firstMismatch (v.apply, powfOf10, "powf (10, x)", inputs);
 }
 
-std::vector<VectorPow10::Variant> allPowVariants()
-{
-    const auto list = VectorPow10::variants();
-    return { list.begin(), list.end() };
-}
-
-class VectorPow10Variant : public testing::TestWithParam<VectorPow10::Variant>
-{
-protected:
-    void SetUp() override
-    {
-        if (! GetParam().isSupported())
-            GTEST_SKIP() << "this CPU lacks the instructions of the \"" << GetParam().name << "\" variant";
-    }
-};
+using VectorPow10Variant = VectorFunctionCheck::EveryVariant<VectorPow10::Variant>;
 } // namespace
 
 TEST_P (VectorPow10Variant, GivesPowfBitsAtEveryLimit)
@@ -127,23 +92,7 @@ TEST_P (VectorPow10Variant, GivesPowfBitsOverAWideRange)
 
 TEST_P (VectorPow10Variant, GivesPowfBitsWithEveryBranchMixedInOneVector)
 {
-    // The inputs above come in runs, so most vectors take one branch in every lane. Shuffled,
-    // the lanes of one vector take different branches, and NaN and Inf sit among finite values.
-    std::vector<float> inputs = limits();
-    const std::vector<float> range = wideRange();
-
-    for (size_t i = 0; i < range.size(); i += 7)
-        inputs.push_back (range[i]);
-
-    for (const uint32_t b : { 0x7fc00000u, 0xffc00001u, 0x7f800000u, 0xff800000u })
-        for (int copies = 0; copies < 64; ++copies)
-            inputs.push_back (fromBits (b));
-
-    Random random (321u);
-
-    for (size_t i = inputs.size() - 1; i > 0; --i)
-        std::swap (inputs[i], inputs[(size_t) random.nextInt ((int) i + 1)]);
-
+    const auto inputs = VectorFunctionCheck::mixedInEveryVector (limits(), wideRange());
     EXPECT_EQ (firstMismatch (GetParam(), inputs), "");
 }
 
@@ -170,24 +119,13 @@ TEST_P (VectorPow10Variant, HandlesEveryLengthAndWorksInPlace)
     // Lengths around the vector widths: whole vectors, a padded tail, or only the tail.
     const std::vector<float> source = { 0.3f, -1.7f, 45.0f, -0.0f, 1.0e-40f, 0.9f, -3.0f, 1.0f, -46.0f, -0.2f, 0.05f, 2.0f, -5.0f, 0.0f, 1.2f };
 
-    for (size_t n = 0; n <= source.size(); ++n)
-    {
-        std::vector<float> x (source.begin(), source.begin() + (long) n);
-        x.push_back (123.0f); // past the end: must stay untouched
-        GetParam().apply (x.data(), x.data(), n);
-
-        for (size_t i = 0; i < n; ++i)
-            ASSERT_TRUE (sameBits (x[i], ::powf (10.0f, source[i]))) << "n = " << n << ", i = " << i;
-
-        ASSERT_EQ (x[n], 123.0f) << "n = " << n;
-    }
+    VectorFunctionCheck::expectEveryLengthInPlace (GetParam().apply, powfOf10, source);
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryVariant,
                           VectorPow10Variant,
-                          testing::ValuesIn (allPowVariants()),
-                          [] (const testing::TestParamInfo<VectorPow10::Variant>& i)
-                          { return std::string (i.param.name); });
+                          testing::ValuesIn (VectorPow10Variant::all (VectorPow10::variants())),
+                          VectorPow10Variant::nameOf);
 
 //==============================================================================
 namespace

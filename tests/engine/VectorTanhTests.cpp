@@ -6,6 +6,7 @@
 // vector tanh matches makes the chain take tanhf itself (that form is tested against the plain
 // chain with the chain's other forms, in EngineChainTests).
 #include "EngineTestSupport.h"
+#include "VectorFunctionChecks.h"
 #include "engine/ChunkedChain.h"
 #include "engine/FloatBits.h"
 #include "engine/ScopedFlushToZero.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <vector>
 
 using namespace EngineTest;
@@ -29,7 +29,6 @@ namespace
 {
 using FloatBits::bitsOf;
 using FloatBits::fromBits;
-using FloatBits::sameResult;
 
 /** The inputs where tanhf and its expm1f change branch, with 4096 floats either side of each,
     both signs: the thresholds, and the points where expm1f's power of 2 steps. */
@@ -43,10 +42,7 @@ std::vector<float> branchEdges()
     std::vector<float> inputs;
 
     for (const uint32_t c : centres)
-        for (int64_t d = -4096; d <= 4096; ++d)
-            if ((int64_t) c + d >= 0 && (int64_t) c + d <= 0x7fffffff)
-                for (const uint32_t sign : { 0u, 0x80000000u })
-                    inputs.push_back (fromBits ((uint32_t) ((int64_t) c + d) | sign));
+        VectorFunctionCheck::addNeighbourhood (inputs, c, true);
 
     return inputs;
 }
@@ -74,39 +70,10 @@ std::vector<float> chainRange()
 /** The first input where the variant differs from tanhf, as text, or "". */
 std::string firstMismatch (const VectorTanh::Variant& v, const std::vector<float>& inputs)
 {
-    std::vector<float> out (inputs.size());
-    v.apply (inputs.data(), out.data(), inputs.size());
-
-    for (size_t i = 0; i < inputs.size(); ++i)
-    {
-        const float expected = ::tanhf (inputs[i]);
-
-        if (! sameResult (expected, out[i]))
-        {
-            char text[160];
-            std::snprintf (text, sizeof (text), "tanh (%.9g, bits 0x%08x): tanhf %.9g, vector %.9g", (double) inputs[i], bitsOf (inputs[i]), (double) expected, (double) out[i]);
-            return text;
-        }
-    }
-
-    return "";
+    return VectorFunctionCheck::firstMismatch (v.apply, ::tanhf, "tanh", inputs);
 }
 
-std::vector<VectorTanh::Variant> allTanhVariants()
-{
-    const auto list = VectorTanh::variants();
-    return { list.begin(), list.end() };
-}
-
-class VectorTanhVariant : public testing::TestWithParam<VectorTanh::Variant>
-{
-protected:
-    void SetUp() override
-    {
-        if (! GetParam().isSupported())
-            GTEST_SKIP() << "this CPU lacks the instructions of the \"" << GetParam().name << "\" variant";
-    }
-};
+using VectorTanhVariant = VectorFunctionCheck::EveryVariant<VectorTanh::Variant>;
 } // namespace
 
 TEST_P (VectorTanhVariant, GivesTanhfBitsAtEveryBranchEdge)
@@ -121,24 +88,7 @@ TEST_P (VectorTanhVariant, GivesTanhfBitsOverTheChainsWholeRange)
 
 TEST_P (VectorTanhVariant, GivesTanhfBitsWithEveryBranchMixedInOneVector)
 {
-    // The inputs above come in runs, so most vectors take one branch in every lane. Shuffled,
-    // the lanes of one vector take different branches (and NaN and Inf sit among finite
-    // values), as the chain's signal gives them.
-    std::vector<float> inputs = branchEdges();
-    const std::vector<float> range = chainRange();
-
-    for (size_t i = 0; i < range.size(); i += 7)
-        inputs.push_back (range[i]);
-
-    for (const uint32_t b : { 0x7fc00000u, 0xffc00001u, 0x7f800000u, 0xff800000u })
-        for (int copies = 0; copies < 64; ++copies)
-            inputs.push_back (fromBits (b));
-
-    Random random (321u);
-
-    for (size_t i = inputs.size() - 1; i > 0; --i)
-        std::swap (inputs[i], inputs[(size_t) random.nextInt ((int) i + 1)]);
-
+    const auto inputs = VectorFunctionCheck::mixedInEveryVector (branchEdges(), chainRange());
     EXPECT_EQ (firstMismatch (GetParam(), inputs), "");
 }
 
@@ -161,24 +111,13 @@ TEST_P (VectorTanhVariant, HandlesEveryLengthAndWorksInPlace)
     // Lengths around the vector widths: whole vectors, a padded tail, or only the tail.
     const std::vector<float> source = { 0.3f, -1.7f, 25.0f, -0.0f, 1.0e-40f, 0.9f, -3.0f, 1.0f, 7.5f, -0.2f, 0.05f, 2.0f, -22.0f, 0.0f, 10.0f, -0.6f, 0.17f, 4.0f, -9.0f };
 
-    for (size_t n = 0; n <= source.size(); ++n)
-    {
-        std::vector<float> x (source.begin(), source.begin() + (long) n);
-        x.push_back (123.0f); // past the end: must stay untouched
-        GetParam().apply (x.data(), x.data(), n);
-
-        for (size_t i = 0; i < n; ++i)
-            ASSERT_TRUE (sameBits (x[i], ::tanhf (source[i]))) << "n = " << n << ", i = " << i;
-
-        ASSERT_EQ (x[n], 123.0f) << "n = " << n;
-    }
+    VectorFunctionCheck::expectEveryLengthInPlace (GetParam().apply, ::tanhf, source);
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryVariant,
                           VectorTanhVariant,
-                          testing::ValuesIn (allTanhVariants()),
-                          [] (const testing::TestParamInfo<VectorTanh::Variant>& i)
-                          { return std::string (i.param.name); });
+                          testing::ValuesIn (VectorTanhVariant::all (VectorTanh::variants())),
+                          VectorTanhVariant::nameOf);
 
 //==============================================================================
 namespace
